@@ -4,12 +4,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <ostream>
 
 namespace vistelmo {
 
 namespace {
 
-constexpr const char* kNames[kIsaLevels] = {"plain", "sse2", "avx2", "avx512", "avx512vbmi"};
+constexpr const char* kNames[] = {"plain", "sse2", "avx2", "avx512", "avx512vbmi"};
+static_assert(std::size(kNames) == kIsaLevels, "one name for each level");
 
 Isa query_cpu() {
   __builtin_cpu_init();
@@ -56,6 +59,8 @@ bool isa_available(Isa l) { return l <= isa_limit(); }
 Isa current_isa() { return static_cast<Isa>(level().load(std::memory_order_relaxed)); }
 
 const char* isa_name(Isa l) { return kNames[static_cast<int>(l)]; }
+
+std::ostream& operator<<(std::ostream& os, Isa l) { return os << isa_name(l); }
 
 ScopedIsa::ScopedIsa(Isa l) : previous_(current_isa()) {
   level().store(static_cast<int>(std::min(l, isa_limit())), std::memory_order_relaxed);

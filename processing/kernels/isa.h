@@ -3,18 +3,24 @@
 // Library sources, Kelt and tests only.
 #pragma once
 
+#include <iosfwd>
+
 namespace vistelmo {
 
-// Levels, each holding every level before it. kPlain runs the per-element reference code of a
-// family that has one; kSse2 is any x86-64; kAvx2 adds AVX2, FMA, BMI1/2 and POPCNT; kAvx512
-// adds AVX-512 F, CD, BW, DQ and VL; kAvx512Vbmi adds AVX-512 VBMI.
-enum class Isa : int { kPlain, kSse2, kAvx2, kAvx512, kAvx512Vbmi };
-constexpr int kIsaLevels = 5;
+// Levels, each holding every level before it. kPlain runs no kernel: every operation takes its
+// own per-element code (the reference the kernels are tested against). kSse2 is any x86-64;
+// kAvx2 adds AVX2, FMA, BMI1/2 and POPCNT; kAvx512 adds AVX-512 F, CD, BW, DQ and VL;
+// kAvx512Vbmi adds AVX-512 VBMI. kEnd only counts them.
+enum class Isa : int { kPlain, kSse2, kAvx2, kAvx512, kAvx512Vbmi, kEnd };
+constexpr int kIsaLevels = static_cast<int>(Isa::kEnd);
 
-// Target features of each level's builds, for VISTELMO_TARGET_BEGIN. FMA stays out: g++ 12 forms
-// fused multiply-add/subtract pairs (vfmaddsub) even with contraction off, which would change
-// results; a kernel that wants fused products asks for VISTELMO_TARGET_AVX2_FMA and writes them.
-// (The processor query in isa.cpp still requires FMA for kAvx2.)
+// Target features of each level's builds, for VISTELMO_TARGET_BEGIN. g++ 12 forms fused
+// multiply-add/subtract pairs (vfmaddsub) from a product and a sum even with contraction off,
+// wherever FMA is enabled, which would change results. The AVX2 level leaves FMA out (a kernel
+// that wants fused products asks for VISTELMO_TARGET_AVX2_FMA and writes them); the AVX-512
+// levels cannot, since AVX-512 F implies FMA: kernels with complex products take the AVX2 build
+// there or keep their products apart with a barrier. (The processor query in isa.cpp still
+// requires FMA for kAvx2.)
 #define VISTELMO_TARGET_AVX2 "avx2,bmi,bmi2,popcnt"
 #define VISTELMO_TARGET_AVX2_FMA "avx2,bmi,bmi2,popcnt,fma"
 #define VISTELMO_TARGET_AVX512 "avx2,bmi,bmi2,popcnt,avx512f,avx512cd,avx512bw,avx512dq,avx512vl"
@@ -46,9 +52,33 @@ bool isa_available(Isa level);
 // thread.
 Isa current_isa();
 const char* isa_name(Isa level);
+// Prints the level's name (test parameters, failure messages).
+std::ostream& operator<<(std::ostream& os, Isa level);
 
-// A family's table at the current level, from its table for each level (kPlain first): which
-// build serves each level is data in the family, not a switch.
+// A family's kernel tables, one for each level above kPlain, lowest first: which build serves
+// each level is data in the family, not a switch. A family fills it once, by name:
+//   static constexpr KernelTables<SpanKernels> kTables(&sse2_spans::kKernels,
+//       &avx2_spans::kKernels, &avx512_spans::kKernels, &avx512_spans::kKernels);
+// and a table with one level too many or too few does not build. An operation reads
+// current_isa() once per call and asks every family it uses at that level.
+template <class Table>
+class KernelTables {
+ public:
+  template <class... Tables>
+  constexpr explicit KernelTables(const Tables*... tables) : by_level_{tables...} {
+    static_assert(sizeof...(Tables) == kIsaLevels - 1, "one table for each level above kPlain");
+  }
+  // The table of `level`; none at Isa::kPlain, where the operation runs its own plain code.
+  constexpr const Table* at(Isa level) const {
+    return level == Isa::kPlain ? nullptr : by_level_[static_cast<int>(level) - 1];
+  }
+
+ private:
+  const Table* by_level_[kIsaLevels - 1];
+};
+
+// A family's table at the current level, from its table for each level (kPlain first).
+// Families move to KernelTables; this goes when the last one has.
 template <class Table>
 const Table& table_at_current_isa(const Table* const (&by_level)[kIsaLevels]) {
   return *by_level[static_cast<int>(current_isa())];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "support/isa_levels.h"
@@ -36,6 +37,28 @@ TEST(Isa, ScopedLevelsNestAndRestore) {
     EXPECT_EQ(vistelmo::current_isa(), vistelmo::isa_limit());
   }
   EXPECT_EQ(vistelmo::current_isa(), before);
+}
+
+TEST(Isa, PrintsAsItsName) {
+  std::ostringstream os;
+  os << Isa::kAvx512Vbmi << ' ' << Isa::kPlain;
+  EXPECT_EQ(os.str(), "avx512vbmi plain");
+  EXPECT_EQ(::testing::PrintToString(Isa::kAvx2), "avx2");
+}
+
+// Each level above kPlain gets the table filled for it; kPlain gets none.
+TEST(Isa, KernelTablesHoldOneTablePerLevelAbovePlain) {
+  struct Table {
+    int id;
+  };
+  static constexpr Table kA{1}, kB{2}, kC{3};
+  static constexpr vistelmo::KernelTables<Table> kTables(&kA, &kB, &kC, &kC);
+  static_assert(kTables.at(Isa::kPlain) == nullptr);
+  static_assert(kTables.at(Isa::kSse2) == &kA);
+  static_assert(kTables.at(Isa::kAvx2) == &kB);
+  static_assert(kTables.at(Isa::kAvx512) == &kC);
+  static_assert(kTables.at(Isa::kAvx512Vbmi) == &kC);
+  EXPECT_EQ(kTables.at(Isa::kAvx2)->id, 2);
 }
 
 // The level a process runs at when VISTELMO_ISA_WANT is set (IsaCap starts this test program
