@@ -23,8 +23,8 @@ constexpr int kMinSpan = 16;
 // the cache lately missed (both give the same words).
 template <class Out>
 void leaves_cached(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
-                   const KeyLayout& k, Progress& progress, bool pext, bool avx2, bool upward,
-                   Out& out) {
+                   const KeyLayout& k, Progress& progress, KernelLevels lv, bool upward, Out& out) {
+  const bool avx2 = lv.avx2, pext = lv.avx2, avx512 = lv.avx512;
   const int nl = in.nl(), nc = in.nc();
   const bool outside = (in.backg & 1u) != 0;
   const int H = k.H;
@@ -44,8 +44,6 @@ void leaves_cached(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNod
   std::unique_ptr<WordWalk> words;
   if (hashed) words.reset(new WordWalk(in, window, nodes, k));
   // Row r enters at bit 0 (moving down) or at bit H - 1 (moving up).
-  // avx2 comes with the dispatched tier only, which may go on to AVX-512.
-  const bool avx512 = avx2 && vistelmo::isa_available(vistelmo::Isa::kAvx512);
   auto shift_in = [&](int64_t r) {
     const uint32_t* row = (r >= 0 && r < nl) ? in.rows[r] : outside_row.data();
     if (avx2) {  // 32 or 64 columns at a time
@@ -304,17 +302,15 @@ void leaves_plain(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNode
   }
 }
 
-// Leaf rows of the whole input by the tier's path; a window whose live entries do not fit the
+// Leaf rows of the whole input by the pass's kernels; a window whose live entries do not fit the
 // cache's box takes the plain walk.
 template <class Out>
 void leaves_by_tier(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
-                    Progress& progress, Tier tier, bool upward, Out& out) {
-  if (tier != Tier::plain) {
+                    Progress& progress, KernelLevels lv, bool upward, Out& out) {
+  if (!lv.plain) {
     KeyLayout k = key_layout(in, window, nodes);
     if (k.usable) {
-      const bool avx2 = tier == Tier::dispatched && vistelmo::isa_available(vistelmo::Isa::kAvx2);
-      const bool pext = avx2;
-      leaves_cached(in, window, nodes, k, progress, pext, avx2, upward, out);
+      leaves_cached(in, window, nodes, k, progress, lv, upward, out);
       return;
     }
   }

@@ -13,6 +13,18 @@ namespace kelt {
 
 using namespace detail;
 
+KernelLevels KernelLevels::of(Tier tier) {
+  KernelLevels lv;
+  lv.plain = tier == Tier::plain;
+  if (tier == Tier::dispatched) {
+    const vistelmo::Isa now = vistelmo::current_isa();
+    lv.avx2 = now >= vistelmo::Isa::kAvx2;
+    lv.avx512 = now >= vistelmo::Isa::kAvx512;
+    lv.vbmi = now >= vistelmo::Isa::kAvx512Vbmi;
+  }
+  return lv;
+}
+
 bool windowbit(const IMGBIN& in, const VETOR<PONTOI2>& window, int row, int col, int k) {
   const PONTOI2& p = window(k);
   return pixel(in, int64_t(row) + p.lin, int64_t(col) + p.col);
@@ -64,7 +76,7 @@ void applyfilter_with(const IMGBIN& in, const VETOR<PONTOI2>& window, const Zoom
   vistelmo::prefault(pattern.data, sizeof(uint32_t) * static_cast<size_t>(pattern.n()));
   Progress progress(progress_file, int64_t(in.nl()) * in.nc());
   PatternRows out{pattern};
-  leaves_by_tier(in, window, nodes, progress, tier, false, out);
+  leaves_by_tier(in, window, nodes, progress, KernelLevels::of(tier), false, out);
   progress.done();
 }
 
@@ -115,7 +127,8 @@ void zoom(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& no
   }
   Progress progress(progress_file, int64_t(nl) * nc);
   const int wpr = static_cast<int>((int64_t(nc) * F + 31) / 32);
-  RowExpander ex(F, nc, wpr, tier);
+  const KernelLevels lv = KernelLevels::of(tier);
+  RowExpander ex(F, nc, wpr, lv);
   std::vector<uint32_t> band(2 * static_cast<size_t>(nc));  // two rows' words
   struct {
     std::vector<uint32_t>& band;
@@ -142,7 +155,7 @@ void zoom(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& no
       return true;
     }
   } out{band, ex, sink, F, nc, wpr, nullptr};
-  leaves_by_tier(in, window, nodes, progress, tier, true, out);
+  leaves_by_tier(in, window, nodes, progress, lv, true, out);
   progress.done();
 }
 
