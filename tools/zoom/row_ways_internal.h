@@ -22,10 +22,10 @@ class RowWays {
   // words: the word walk may take rows (a hashed cache); blocks: two rows may go as blocks.
   RowWays(bool words, bool blocks) : words_(words), blocks_(blocks) {}
 
-  // The way of the next rows, when rows_left rows are still to make.
-  Way next(int rows_left) const {
+  // The way of the next rows; pair: two rows are left to go as blocks.
+  Way next(bool pair) const {
     if (walking_ && walk_rows_ < try_rows_) return Way::words;
-    if (blocks_ && !walking_ && rows_left >= 2) return Way::blocks;
+    if (blocks_ && pair && !walking_) return Way::blocks;
     return Way::cache;
   }
   // One row made by the word walk.
