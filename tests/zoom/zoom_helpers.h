@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "processing/kernels/isa.h"
+#include "support/isa_levels.h"
 #include "tools/zoom/zoom.h"
 #include "tools/zoom/zoom_filter.h"
 
@@ -77,7 +78,8 @@ inline const char* tier_name(kelt::Tier t) {
 }
 
 // make(tier) gives the words of one path at each tier; every tier must give want exactly, the
-// dispatched one at every instruction set level the machine has.
+// dispatched one at every instruction set level the machine has (each takes its own kernels:
+// see KernelLevels.DispatchedFollowsTheLevelSetNow).
 template <class Make>
 void expect_tiers_give(const std::vector<uint32_t>& want, Make make, const std::string& what) {
   auto check = [&](kelt::Tier t, const std::string& where) {
@@ -86,11 +88,9 @@ void expect_tiers_give(const std::vector<uint32_t>& want, Make make, const std::
     for (size_t i = 0; i < got.size(); i++)
       ASSERT_EQ(got[i], want[i]) << what << " (" << where << ") at " << i;
   };
-  for (int level = static_cast<int>(vistelmo::Isa::kSse2);
-       level <= static_cast<int>(vistelmo::isa_limit()); level++) {
-    vistelmo::ScopedIsa at(static_cast<vistelmo::Isa>(level));
-    check(kelt::Tier::dispatched,
-          std::string("dispatched, ") + vistelmo::isa_name(static_cast<vistelmo::Isa>(level)));
+  for (vistelmo::Isa level : testutil::available_isas()) {
+    vistelmo::ScopedIsa at(level);
+    check(kelt::Tier::dispatched, std::string("dispatched, ") + vistelmo::isa_name(level));
     if (::testing::Test::HasFatalFailure()) return;
   }
   for (kelt::Tier t : {kelt::Tier::portable, kelt::Tier::plain}) {

@@ -44,17 +44,15 @@ __attribute__((target(VISTELMO_TARGET_AVX2))) void rows_from_keys_avx2(const uin
                                                                        uint32_t* const* orow,
                                                                        int wpr);
 
-// Rows of leaf words into their F output rows, by the tier's path.
+// Rows of leaf words into their F output rows, by the pass's kernels.
 class RowExpander {
  public:
-  RowExpander(int F, int nc, int wpr, Tier tier)
-      : F_(F),
-        nc_(nc),
-        wpr_(wpr),
-        tier_(tier),
-        avx2_(tier == Tier::dispatched && vistelmo::isa_available(vistelmo::Isa::kAvx2)),
-        vbmi_(tier == Tier::dispatched && vistelmo::isa_available(vistelmo::Isa::kAvx512Vbmi)),
-        small_(avx2_ && F >= 3 && F <= 7) {}
+  // The kernel that makes a pass's rows.
+  enum class Kernel { pixels, words, words_avx2, f3_vbmi, small_avx2, any };
+  RowExpander(int F, int nc, int wpr, KernelLevels lv)
+      : F_(F), nc_(nc), wpr_(wpr), small_(lv.avx2 && F >= 3 && F <= 7), kernel_(kernel_of(F, lv)) {}
+  static Kernel kernel_of(int F, KernelLevels lv);
+  Kernel kernel() const { return kernel_; }
   // True when rows may be made straight from small keys (F of 3 to 7, AVX2 and BMI2).
   bool small() const { return small_; }
   // The F output rows of leaf words u, each word's bytes in the file's order when file.
@@ -62,8 +60,8 @@ class RowExpander {
 
  private:
   int F_, nc_, wpr_;
-  Tier tier_;
-  bool avx2_, vbmi_, small_;
+  bool small_;
+  Kernel kernel_;
   SameRun same_;
 };
 

@@ -403,28 +403,40 @@ void expand_pixels(const uint32_t* u, int nc, int F, uint32_t* const* orow, int 
   }
 }
 
+RowExpander::Kernel RowExpander::kernel_of(int F, KernelLevels lv) {
+  if (lv.plain) return Kernel::pixels;
+  if (F == 4) return lv.avx2 ? Kernel::words_avx2 : Kernel::words;
+  if (F == 1 || F == 2 || F == 8) return Kernel::words;
+  if (F == 3 && lv.vbmi) return Kernel::f3_vbmi;
+  if (lv.avx2 && F >= 3 && F <= 7) return Kernel::small_avx2;
+  return Kernel::any;
+}
+
 void RowExpander::row(const uint32_t* u, uint32_t* const* orow, bool file) {
-  if (tier_ == Tier::plain) {
-    expand_pixels(u, nc_, F_, orow, wpr_);
-    if (file)
-      for (int br = 0; br < F_; br++) swap_words(orow[br], static_cast<size_t>(wpr_));
-    return;
-  }
   using Fast = void (*)(const uint32_t*, int, uint32_t* const*, bool, bool, SameRun&);
   static const Fast fast[9] = {nullptr, expand_fast<1>, expand_fast<2>,
                                nullptr, expand_fast<4>, nullptr,
                                nullptr, nullptr,        expand_fast<8>};
-  if (F_ <= 8 && fast[F_] != nullptr) {
-    fast[F_](u, nc_, orow, avx2_, file, same_);
-  } else if (F_ == 3 && vbmi_) {
-    expand3_avx512(u, nc_, orow, wpr_, file);
-  } else if (small_) {
-    expand_small_avx2(u, nc_, F_, orow, wpr_, file, same_);
-  } else {
-    expand_any(u, nc_, F_, orow, wpr_);
-    if (file)
-      for (int br = 0; br < F_; br++) swap_words(orow[br], static_cast<size_t>(wpr_));
+  switch (kernel_) {
+    case Kernel::words:
+    case Kernel::words_avx2:
+      fast[F_](u, nc_, orow, kernel_ == Kernel::words_avx2, file, same_);
+      return;
+    case Kernel::f3_vbmi:
+      expand3_avx512(u, nc_, orow, wpr_, file);
+      return;
+    case Kernel::small_avx2:
+      expand_small_avx2(u, nc_, F_, orow, wpr_, file, same_);
+      return;
+    case Kernel::pixels:
+      expand_pixels(u, nc_, F_, orow, wpr_);
+      break;
+    case Kernel::any:
+      expand_any(u, nc_, F_, orow, wpr_);
+      break;
   }
+  if (file)
+    for (int br = 0; br < F_; br++) swap_words(orow[br], static_cast<size_t>(wpr_));
 }
 
 }  // namespace detail
@@ -435,7 +447,7 @@ namespace {
 
 void expand_with(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out, Tier tier) {
   if (F <= 0 || out.rows == nullptr || pattern.data == nullptr) return;
-  RowExpander ex(F, pattern.nc(), out.wpr, tier);
+  RowExpander ex(F, pattern.nc(), out.wpr, KernelLevels::of(tier));
   for (int l = 0; l < pattern.nl(); l++)
     ex.row(pattern.data + static_cast<size_t>(l) * pattern.nc(),
            out.rows + static_cast<size_t>(l) * F, false);

@@ -13,6 +13,18 @@ namespace kelt {
 
 using namespace detail;
 
+KernelLevels KernelLevels::of(Tier tier) {
+  KernelLevels lv;
+  lv.plain = tier == Tier::plain;
+  if (tier == Tier::dispatched) {
+    const vistelmo::Isa now = vistelmo::current_isa();
+    lv.avx2 = now >= vistelmo::Isa::kAvx2;
+    lv.avx512 = now >= vistelmo::Isa::kAvx512;
+    lv.vbmi = now >= vistelmo::Isa::kAvx512Vbmi;
+  }
+  return lv;
+}
+
 bool windowbit(const IMGBIN& in, const VETOR<PONTOI2>& window, int row, int col, int k) {
   const PONTOI2& p = window(k);
   return pixel(in, int64_t(row) + p.lin, int64_t(col) + p.col);
@@ -43,12 +55,44 @@ void applyfilter_plain(const IMGBIN& in, const VETOR<PONTOI2>& window, const Zoo
 namespace {
 
 // Leaf rows straight into a pattern matrix of the input's size.
-struct PatternRows {
+struct PatternRows : LeafRows {
+  explicit PatternRows(MATRIZ<uint32_t>& p) : pattern(p) {}
   MATRIZ<uint32_t>& pattern;
   uint32_t* row(int l) { return pattern.data + static_cast<size_t>(l) * pattern.nc(); }
   void done(int) {}
-  int cell_bits() const { return 32; }
-  bool from_keys(int, const uint8_t*, const SmallKeys&) { return false; }
+};
+
+// Leaf rows expanded into the sink's output rows as each is done: two rows' words at a time
+// (two for the 2 x 2 blocks).
+class ExpandedRows : public LeafRows {
+ public:
+  ExpandedRows(ZoomSink& sink, int F, int nc, int wpr, KernelLevels lv)
+      : sink_(sink), ex_(F, nc, wpr, lv), F_(F), nc_(nc), wpr_(wpr), band_(2 * size_t(nc)) {}
+  uint32_t* row(int l) { return band_.data() + static_cast<size_t>(l & 1) * nc_; }
+  void done(int l) {
+    ex_.row(row(l), sink_.rows(l), sink_.file_order());
+    sink_.filled(l);
+  }
+  // The low bits of a leaf word that the output takes.
+  int cell_bits() const { return F_ * F_ < 32 ? F_ * F_ : 32; }
+  // Rows straight from the keys when the expander allows; false to take the leaf words.
+  bool from_keys(int l, const uint8_t* box, const SmallKeys& s) {
+    if (!ex_.small()) return false;
+    if (cells_ == nullptr) cells_.reset(new KeyCells(s, F_));
+    uint32_t* const* orow = sink_.rows(l);
+    rows_from_keys_avx2(box, nc_, F_, s, *cells_, orow, wpr_);
+    if (!sink_.file_order())
+      for (int br = 0; br < F_; br++) swap_words(orow[br], static_cast<size_t>(wpr_));
+    sink_.filled(l);
+    return true;
+  }
+
+ private:
+  ZoomSink& sink_;
+  RowExpander ex_;
+  int F_, nc_, wpr_;
+  std::vector<uint32_t> band_;
+  std::unique_ptr<KeyCells> cells_;
 };
 
 void applyfilter_with(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
@@ -63,8 +107,8 @@ void applyfilter_with(const IMGBIN& in, const VETOR<PONTOI2>& window, const Zoom
   }
   vistelmo::prefault(pattern.data, sizeof(uint32_t) * static_cast<size_t>(pattern.n()));
   Progress progress(progress_file, int64_t(in.nl()) * in.nc());
-  PatternRows out{pattern};
-  leaves_by_tier(in, window, nodes, progress, tier, false, out);
+  PatternRows out(pattern);
+  leaves_by_tier(in, window, nodes, progress, KernelLevels::of(tier), false, out);
   progress.done();
 }
 
@@ -115,34 +159,9 @@ void zoom(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& no
   }
   Progress progress(progress_file, int64_t(nl) * nc);
   const int wpr = static_cast<int>((int64_t(nc) * F + 31) / 32);
-  RowExpander ex(F, nc, wpr, tier);
-  std::vector<uint32_t> band(2 * static_cast<size_t>(nc));  // two rows' words
-  struct {
-    std::vector<uint32_t>& band;
-    RowExpander& ex;
-    ZoomSink& sink;
-    int F, nc, wpr;
-    std::unique_ptr<KeyCells> cells;
-    uint32_t* row(int l) { return band.data() + static_cast<size_t>(l & 1) * nc; }
-    void done(int l) {
-      ex.row(row(l), sink.rows(l), sink.file_order());
-      sink.filled(l);
-    }
-    // The low bits of a leaf word that the output takes.
-    int cell_bits() const { return F * F < 32 ? F * F : 32; }
-    // Rows straight from the keys when the expander allows; false to take the leaf words.
-    bool from_keys(int l, const uint8_t* box, const SmallKeys& s) {
-      if (!ex.small()) return false;
-      if (cells == nullptr) cells.reset(new KeyCells(s, F));
-      uint32_t* const* orow = sink.rows(l);
-      rows_from_keys_avx2(box, nc, F, s, *cells, orow, wpr);
-      if (!sink.file_order())
-        for (int br = 0; br < F; br++) swap_words(orow[br], static_cast<size_t>(wpr));
-      sink.filled(l);
-      return true;
-    }
-  } out{band, ex, sink, F, nc, wpr, nullptr};
-  leaves_by_tier(in, window, nodes, progress, tier, true, out);
+  const KernelLevels lv = KernelLevels::of(tier);
+  ExpandedRows out(sink, F, nc, wpr, lv);
+  leaves_by_tier(in, window, nodes, progress, lv, true, out);
   progress.done();
 }
 

@@ -6,11 +6,23 @@
 #include <cstring>
 
 #include "images/images.h"
+#include "tools/zoom/zoom.h"
 
 namespace kelt {
 namespace detail {
 
 inline constexpr const char* kErrIndex = "Erro VETOR::operator() - Indice invalido";
+
+// What one pass's row kernels may use, decided once at its start: the tier, and for the
+// dispatched tier the level kernels run at now (the processor's, capped by VISTELMO_ISA, lowered
+// by a ScopedIsa).
+struct KernelLevels {
+  bool plain = false;   // the per-pixel walk and expansion
+  bool avx2 = false;    // AVX2 with BMI2: pext keys, small keys, pairs and blocks, expansions
+  bool avx512 = false;  // AVX-512: codes shifted in 64 columns at a time
+  bool vbmi = false;    // AVX-512 VBMI: the F = 3 expansion
+  static KernelLevels of(Tier tier);
+};
 
 inline bool pixel(const IMGBIN& in, int64_t r, int64_t c) {
   if (r >= 0 && r < in.nl() && c >= 0 && c < in.nc())
