@@ -22,9 +22,9 @@ void FileRest::close() {
 }
 
 bool FileRest::holds(int64_t bytes) {
-  if (measured_) {
+  if (ahead_file_ == nullptr) {
     const int64_t left = remaining_bytes(f_);
-    return left < 0 || bytes <= left;
+    if (left >= 0) return bytes <= left;
   }
   return read_ahead(bytes);
 }

@@ -63,7 +63,7 @@ inline bool tokens_exceed_file(FILE* f, int64_t count) {
 // those bytes first, then the rest of the stream. Ask before reading through file().
 class FileRest {
  public:
-  explicit FileRest(FILE* f) : f_(f), measured_(remaining_bytes(f) >= 0) {}
+  explicit FileRest(FILE* f) : f_(f) {}
   FileRest(const FileRest&) = delete;
   FileRest& operator=(const FileRest&) = delete;
   ~FileRest();
@@ -83,7 +83,6 @@ class FileRest {
   static ssize_t give(void* cookie, char* to, size_t size);
 
   FILE* f_;
-  bool measured_;
   FILE* ahead_file_ = nullptr;  // serves ahead_ [next_, end_), then f_
   unsigned char* ahead_ = nullptr;
   size_t next_ = 0, end_ = 0, capacity_ = 0;
