@@ -37,19 +37,50 @@ constexpr int kDataEnded = 2;
   std::longjmp(reinterpret_cast<ErroJpgMgr*>(cinfo->err)->jump, kLibraryError);
 }
 
-// Message routine of the readers. Data that ends before the picture is complete goes back
-// into the reader at once, before libjpeg fills the missing rows: a scan that needed bits
-// past a marker, or the end of the file before the last row of blocks. The end of the file
-// within the last row of blocks may only be a missing end marker: a scan that then lacks bits
-// still says so. Other warnings stay libjpeg's.
+// What a warning met before the last row says of the picture.
+enum class Warning { harmless, data_ended, corrupt };
+
+// Warnings after which libjpeg fills blocks from data the file does not hold fail the read: a
+// scan that needed bits past a marker, the end of the file before the last row of blocks, an
+// undecodable Huffman or arithmetic code (libjpeg then decodes garbage or nothing for the rest
+// of the segment), a broken restart sequence (it skips data or decodes an empty segment). A bad
+// code met past a marker (the arithmetic decoder reads zeros there), or a resynchronisation that
+// finds the end marker, means the data ran out. The end of the file within the last row of
+// blocks may only be a missing end marker: a scan that then lacks bits still says so. Other
+// warnings (stray bytes between markers, header oddities, a bogus progression that libjpeg
+// decodes as the file states it) leave the picture whole.
+Warning classify(const jpeg_decompress_struct& d, int code) {
+  constexpr int kEndOfImage = 0xD9;
+  switch (code) {
+    case JWRN_HIT_MARKER:
+      return Warning::data_ended;
+    case JWRN_JPEG_EOF:
+      return d.input_iMCU_row + 1 < d.total_iMCU_rows ? Warning::data_ended : Warning::harmless;
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+      return d.unread_marker != 0 ? Warning::data_ended : Warning::corrupt;
+    case JWRN_MUST_RESYNC:
+      return d.unread_marker == kEndOfImage ? Warning::data_ended : Warning::corrupt;
+    default:
+      return Warning::harmless;
+  }
+}
+
+// Message routine of the readers: a warning that the picture is not whole goes back into the
+// reader at once, before libjpeg fills the missing rows; corrupt data is reported as a library
+// error, with libjpeg's message. Other warnings stay libjpeg's.
 void AvisoJpg(j_common_ptr cinfo, int level) {
   auto* mgr = reinterpret_cast<ErroJpgMgr*>(cinfo->err);
   if (level < 0 && !mgr->picture_done) {
-    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    const int code = cinfo->err->msg_code;
-    if (code == JWRN_HIT_MARKER ||
-        (code == JWRN_JPEG_EOF && d->input_iMCU_row + 1 < d->total_iMCU_rows))
-      std::longjmp(mgr->jump, kDataEnded);
+    switch (classify(*reinterpret_cast<j_decompress_ptr>(cinfo), cinfo->err->msg_code)) {
+      case Warning::data_ended:
+        std::longjmp(mgr->jump, kDataEnded);
+      case Warning::corrupt:
+        (*cinfo->err->output_message)(cinfo);
+        std::longjmp(mgr->jump, kLibraryError);
+      case Warning::harmless:
+        break;
+    }
   }
   mgr->emit_message(cinfo, level);
 }

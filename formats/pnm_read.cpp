@@ -12,6 +12,7 @@
 #include "images/image_core_internal.h"
 #include "images/image_files_internal.h"
 
+using vistelmo::FileRest;
 using vistelmo::PnmForm;
 using vistelmo::StdioFile;
 
@@ -64,12 +65,12 @@ inline int64_t pixel_count(const Header& h) {
 
 // A body the file cannot hold fails before the image is sized for it, with the message its
 // read would give: a binary body of `bytes`, or `samples` text samples a pixel.
-void check_binary_body(FILE* f, const Header& h, int64_t bytes, const PnmReadForm& form) {
+void check_binary_body(FileRest& rest, const Header& h, int64_t bytes, const PnmReadForm& form) {
   if (form.has_maxval && h.ncores > 255) erro("Erro: ncores>255", "");
-  if (vistelmo::block_exceeds_file(f, bytes, 1)) erro(form.short_msg, "");
+  if (!rest.holds_block(bytes, 1)) erro(form.short_msg, "");
 }
-void check_text_body(FILE* f, const Header& h, int samples) {
-  if (vistelmo::tokens_exceed_file(f, pixel_count(h) * samples))
+void check_text_body(FileRest& rest, const Header& h, int samples) {
+  if (!rest.holds_tokens(pixel_count(h) * samples))
     erro(h.ncores == 255 ? "LeNum(BYTE)" : "LeNum(int)", "");
 }
 
@@ -83,12 +84,12 @@ inline unsigned char scale(int s, double factor) {
 
 // Binary bodies of PGM and PPM: one block read, then byte samples scaled through a table.
 template <class Img>
-void read_byte_body(StdioFile& f, Img& img, const Header& h, const PnmReadForm& form) {
+void read_byte_body(FILE* f, Img& img, const Header& h, const PnmReadForm& form) {
   if (h.ncores > 255) erro("Erro: ncores>255", "");
   if (!vistelmo::has_pixels(img)) return;
   const size_t bytes = static_cast<size_t>(vistelmo::block_count(img)) * sizeof(*img.data);
   auto* p = reinterpret_cast<unsigned char*>(img.data);
-  if (!f.read(p, 1, bytes)) erro(form.short_msg, "");
+  if (std::fread(p, 1, bytes, f) != bytes) erro(form.short_msg, "");
   if (h.ncores == 255) return;
   const double factor = 255.0 / h.ncores;
   std::array<unsigned char, 256> table;
@@ -146,13 +147,14 @@ template <class Img>
 void read_text_file(Img& img, const std::string& name, const PnmReadForm& form) {
   StdioFile f(name, "rb", form.open_msg(), form.buf_msg());
   Header h = read_header(f, form);
-  check_text_body(f, h, sizeof(*img.data));
+  FileRest rest(f);
+  check_text_body(rest, h, sizeof(*img.data));
   img.resize(h.nl, h.nc);
   if (!vistelmo::has_pixels(img)) return;
   const double factor = 255.0 / h.ncores;
   for (int l = 0; l < img.nl(); l++) {
     auto* row = img.rows[l];
-    for (int c = 0; c < img.nc(); c++) read_text_pixel(f, h.ncores, factor, row[c]);
+    for (int c = 0; c < img.nc(); c++) read_text_pixel(rest.file(), h.ncores, factor, row[c]);
   }
 }
 
@@ -161,9 +163,10 @@ template <class Img>
 void read_byte_file(Img& img, const std::string& name, const PnmReadForm& form) {
   StdioFile f(name, "rb", form.open_msg(), form.buf_msg());
   Header h = read_header(f, form);
-  check_binary_body(f, h, int64_t(sizeof(*img.data)) * pixel_count(h), form);
+  FileRest rest(f);
+  check_binary_body(rest, h, int64_t(sizeof(*img.data)) * pixel_count(h), form);
   img.resize(h.nl, h.nc);
-  read_byte_body(f, img, h, form);
+  read_byte_body(rest.file(), img, h, form);
 }
 
 // Current byte of fgetbit and the bits already taken from it.
@@ -175,10 +178,11 @@ int get_count = 8;
 void lepbmt(IMGBIN& img, const std::string& name) {
   StdioFile f(name, "rb", kP1.open_msg(), kP1.buf_msg());
   Header h = read_header(f, kP1);
+  FileRest rest(f);
   // A pixel takes at least one character (digit runs carry one pixel a digit).
-  if (vistelmo::block_exceeds_file(f, pixel_count(h), 1)) erro("LeNum(bool)", "");
+  if (!rest.holds_block(pixel_count(h), 1)) erro("LeNum(bool)", "");
   img.resize(h.nl, h.nc);
-  PbmDigits digits(f);
+  PbmDigits digits(rest.file());
   for (int l = 0; l < img.nl(); l++)
     for (int c = 0; c < img.nc(); c++) img(l, c) = !digits.next();
 }
@@ -190,14 +194,15 @@ void leppmt(IMGCOR& img, const std::string& name) { read_text_file(img, name, kP
 void lepbmb(IMGBIN& img, const std::string& name) {
   StdioFile f(name, "rb", kP4.open_msg(), kP4.buf_msg());
   Header h = read_header(f, kP4);
-  if (h.nl > 0 && h.nc > 0) check_binary_body(f, h, int64_t(h.nl) * ((h.nc - 1) / 8 + 1), kP4);
+  FileRest rest(f);
+  if (h.nl > 0 && h.nc > 0) check_binary_body(rest, h, int64_t(h.nl) * ((h.nc - 1) / 8 + 1), kP4);
   img.resize(h.nl, h.nc);
   if (!vistelmo::has_pixels(img)) return;
   const int bytes = (img.nc() - 1) / 8 + 1;
   const uint32_t last = vistelmo::last_word_mask(img.nc());
   std::vector<uint8_t> buf(static_cast<size_t>(img.wpr) * 4);
   for (int l = 0; l < img.nl(); l++) {
-    if (!f.read(buf.data(), 1, bytes)) erro(kP4.short_msg, "");
+    if (std::fread(buf.data(), 1, bytes, rest.file()) != size_t(bytes)) erro(kP4.short_msg, "");
     uint32_t* row = img.rows[l];
     // A set bit in the file is black, a set bit in the image white.
     for (int w = 0; w < img.wpr; w++) {

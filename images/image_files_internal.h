@@ -1,6 +1,7 @@
 // Helpers shared by the image classes' own file formats. Library only.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -53,6 +54,39 @@ inline bool tokens_exceed_file(FILE* f, int64_t count) {
   int64_t left = remaining_bytes(f);
   return left >= 0 && count > (left + 1) / 2;
 }
+
+// The rest of a file after its header, as a reader about to size storage from that header
+// sees it. A regular file is measured, and read in place. A stream that cannot seek (a pipe)
+// is read ahead, in pieces, into memory that grows with the bytes that arrive, up to what the
+// header needs: storage is sized only for bytes the stream has delivered, and a stream that
+// ends early fails as a short file does. The reader then reads through file(), which gives
+// those bytes first, then the rest of the stream. Ask before reading through file().
+class FileRest {
+ public:
+  explicit FileRest(FILE* f) : f_(f) {}
+  FileRest(const FileRest&) = delete;
+  FileRest& operator=(const FileRest&) = delete;
+  ~FileRest();
+
+  // Whether the rest holds a block of count items of size bytes (as !block_exceeds_file).
+  bool holds_block(int64_t count, int64_t size) { return holds(capped_product(count, size)); }
+  // Whether the rest can hold count tokens (as !tokens_exceed_file).
+  bool holds_tokens(int64_t count) { return count < 1 || holds(2 * count - 1); }
+  // The stream to read the rest from.
+  FILE* file() const { return ahead_file_ != nullptr ? ahead_file_ : f_; }
+  // Ends reading through file(); the file itself stays open.
+  void close();
+
+ private:
+  bool holds(int64_t bytes);
+  bool read_ahead(int64_t bytes);
+  static ssize_t give(void* cookie, char* to, size_t size);
+
+  FILE* f_;
+  FILE* ahead_file_ = nullptr;  // serves ahead_ [next_, end_), then f_
+  unsigned char* ahead_ = nullptr;
+  size_t next_ = 0, end_ = 0, capacity_ = 0;
+};
 
 // The image itself, or, for one that keeps its sizes but holds no storage (after desaloca()),
 // tmp sized like it with every pixel its outside value, so writers always have rows to write.

@@ -30,11 +30,13 @@ void read_img(Img& im, const std::string& name) {
   if (!f.read(h, 1, kImgRecordHeader)) erro(short_file, "");
   check_img_record_magic<Img>(h, format);
   const int64_t count = img_record_count<Img>(h, format);
-  if (block_exceeds_file(f, count, sizeof(typename Img::Pixel))) erro(short_file, "");
+  FileRest rest(f);
+  if (!rest.holds_block(count, sizeof(typename Img::Pixel))) erro(short_file, "");
 
   // Same size: storage and outside value stay (storage is made when there is none).
   im.resize(get32s(h + 12), get32s(h + 16));
-  read_img_record_pixels(f, im, h, count, short_file);
+  read_img_record_pixels(rest.file(), im, h, count, short_file);
+  rest.close();
   f.close();
 }
 

@@ -58,11 +58,12 @@ int64_t img_record_count(const uint8_t* h, const std::string& format) {
 
 // Takes the centre from h[20..28) and reads the count pixels into im, already sized.
 template <class Img>
-void read_img_record_pixels(StdioFile& f, Img& im, const uint8_t* h, int64_t count,
+void read_img_record_pixels(FILE* f, Img& im, const uint8_t* h, int64_t count,
                             const std::string& short_file) {
   im.lc = get32s(h + 20);
   im.cc = get32s(h + 24);
-  if (count > 0 && !f.read(im.data, sizeof(typename Img::Pixel), count)) erro(short_file, "");
+  if (count > 0 && std::fread(im.data, sizeof(typename Img::Pixel), count, f) != size_t(count))
+    erro(short_file, "");
 }
 
 }  // namespace vistelmo

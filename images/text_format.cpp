@@ -184,18 +184,21 @@ void read_txt(Img& im, const std::string& name) {
   if (nl < 0 || nc < 0 || int64_t(nl) * nc > INT32_MAX) erro(who + "Formato incorreta", "");
   // Elements the file cannot hold would fail in the token reader; fail before allocating.
   using E = TextElement<Img>;
-  if (tokens_exceed_file(f, int64_t(nl) * nc * E::tokens)) erro(E::missing, "");
+  FileRest rest(f);
+  if (!rest.holds_tokens(int64_t(nl) * nc * E::tokens)) erro(E::missing, "");
   im.desaloca();
   im.aloca(nl, nc);
+  FILE* in = rest.file();
   if (has_pixels(im))
-    for (int l = 0; l < nl; l++) get_row(f, im, l);
+    for (int l = 0; l < nl; l++) get_row(in, im, l);
   int v;
-  LeNumIgnEOF(f, v);
+  LeNumIgnEOF(in, v);
   if (v != minint) {
     im.lc = v;
-    LeNumIgnEOF(f, v);
+    LeNumIgnEOF(in, v);
     if (v != minint) im.cc = v;
   }
+  rest.close();
   f.close();
 }
 

@@ -134,6 +134,7 @@ class TgaIn {
       : who_(message_prefix(cls, method)),
         f_(name, "rb", who_ + (std::string(cls) == "IMGCOR" ? "Abertura " : "Abertura de "),
            who_ + "Faltou memoria setvbuf"),
+        rest_(f_.get()),
         kind_(kind) {
     uint8_t bytes[kHeaderSize];
     if (!f_.read(bytes, 1, kHeaderSize)) fail_short();
@@ -145,7 +146,7 @@ class TgaIn {
     }
     const int64_t count = int64_t(h_.width) * h_.height;
     if (count > INT32_MAX) erro(who_ + format_text(kind), "");
-    if (block_exceeds_file(f_, count, pixel_bytes())) fail_short();
+    if (!rest_.holds_block(count, pixel_bytes())) fail_short();
   }
 
   int nl() const { return h_.height; }
@@ -155,9 +156,13 @@ class TgaIn {
   VETOR<COR>& map() { return map_; }
 
   void read_pixels(void* p, int64_t count) {
-    if (count > 0 && !f_.read(p, pixel_bytes(), count)) fail_short();
+    if (count > 0 && std::fread(p, pixel_bytes(), count, rest_.file()) != size_t(count))
+      fail_short();
   }
-  void close() { f_.close(); }
+  void close() {
+    rest_.close();
+    f_.close();
+  }
 
  private:
   size_t pixel_bytes() const { return kind_ == Kind::Colour ? 3 : 1; }
@@ -165,6 +170,7 @@ class TgaIn {
 
   std::string who_;
   StdioFile f_;
+  FileRest rest_;
   Kind kind_;
   TgaHeader h_;
   VETOR<COR> map_;

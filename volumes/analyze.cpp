@@ -163,7 +163,8 @@ void read_alz(Alz& a, const std::string& base) {
   StdioFile f(base + ".img", "rb", open_msg, buf_msg);
   const std::string short_file = who + "Fim inesperado";
   const int64_t voxels = voxel_count(d.nv, d.ns, d.nl, d.nc);
-  if (block_exceeds_file(f, voxels, voxel_bytes<Alz>())) erro(short_file, "");
+  FileRest rest(f);
+  if (!rest.holds_block(voxels, voxel_bytes<Alz>())) erro(short_file, "");
   // Without voxels the image stays empty: no slice objects for counts the file does not hold.
   if (voxels == 0) {
     a.img.resize(0, 0, 0, 0);
@@ -171,14 +172,17 @@ void read_alz(Alz& a, const std::string& base) {
   }
   a.img.resize(d.nv, d.ns, d.nl, d.nc);
   const int64_t slice = int64_t(d.nl) * d.nc;
+  FILE* in = rest.file();
+  auto read = [&](void* p, int64_t count) {
+    if (std::fread(p, voxel_bytes<Alz>(), count, in) != size_t(count)) erro(short_file, "");
+  };
   for (int v = 0; v < d.nv; v++) {
     for (int s = 0; s < d.ns; s++) {
       auto& im = a.img(v, s);
       if (Kind::bottom_up) {
-        for (int r = d.nl - 1; r >= 0; r--)
-          if (!f.read(im.rows[r], voxel_bytes<Alz>(), d.nc)) erro(short_file, "");
-      } else if (!f.read(im.data, voxel_bytes<Alz>(), slice)) {
-        erro(short_file, "");
+        for (int r = d.nl - 1; r >= 0; r--) read(im.rows[r], d.nc);
+      } else {
+        read(im.data, slice);
       }
     }
   }

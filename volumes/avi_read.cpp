@@ -34,6 +34,17 @@ constexpr const char* kTooBig = "Erro: Chunk muito grande";
 constexpr const char* kAccountHdrl = "Erro anaavih: s!=0";
 constexpr const char* kMissingFrames = "Erro LeAvi(I3DCOR): faltam quadros";
 
+// The rest of the file of LeAvi's read, read through once the frames are known to be there.
+vistelmo::FileRest* rest_of_arq = nullptr;
+
+// Whether the rest of arq holds count blocks of size bytes; from then on arq reads that rest.
+bool rest_holds(int64_t count, int64_t size) {
+  if (rest_of_arq == nullptr) return !vistelmo::block_exceeds_file(arq, count, size);
+  const bool holds = rest_of_arq->holds_block(count, size);
+  arq = rest_of_arq->file();
+  return holds;
+}
+
 int32_t chunk_size() { return vistelmo::get32s(chunk + 4); }
 bool chunk_is(const char* code) { return fourcc_is(chunk, code); }
 
@@ -70,7 +81,10 @@ void read_ident(int64_t& s) {
 
 int pula(int n) {
   if (std::feof(arq)) erro(kEof, "");
-  std::fseek(arq, n, SEEK_CUR);
+  // A stream that cannot seek (a pipe) skips by reading; its end shows at the next read.
+  if (std::fseek(arq, n, SEEK_CUR) != 0)
+    for (int k = 0; k < n && std::fgetc(arq) != EOF; k++) {
+    }
   return n;
 }
 
@@ -127,7 +141,7 @@ int anahdrl(I3DCOR& v, int size) {
   }
   if (s != 0) erro(kAccountHdrl, "");
   const int64_t picture = vistelmo::capped_product(vistelmo::tamcol64(3 * int64_t(width)), height);
-  if (frames > 0 && vistelmo::block_exceeds_file(arq, frames, picture + 8)) erro(kEof, "");
+  if (frames > 0 && !rest_holds(frames, picture + 8)) erro(kEof, "");
   v.resize(frames, height, width);
   v.fd = usec;
   return size;
@@ -221,13 +235,14 @@ class GreyAvi {
  public:
   explicit GreyAvi(const std::string& name)
       : f_(name, "rb", "Erro LeAvi(I3DGRY) - Abertura de ",
-           "Erro LeAvi(I3DGRY) - Falta memoria setvbuf") {}
+           "Erro LeAvi(I3DGRY) - Falta memoria setvbuf"),
+        rest_(f_.get()) {}
 
   // A header cut by the end of the file is judged by the bytes it has: the expected code
   // fails first, and a matching code then fails for the missing bytes.
   void header() {
     std::memset(h_, 0, sizeof h_);
-    short_ = !f_.read(h_, 1, 8);
+    short_ = !read(h_, 8);
   }
   bool is(const char* code) const { return fourcc_is(h_, code); }
   uint32_t size() const { return get32(h_ + 4); }
@@ -247,20 +262,29 @@ class GreyAvi {
   void data() {
     if (size() > sizeof d_) erro("Erro: Chunk muito grande", "");
     std::memset(d_, 0, sizeof d_);
-    if (!f_.read(d_, 1, size())) erro("Erro: Fim de arquivo inesperado", "");
+    if (!read(d_, size())) erro("Erro: Fim de arquivo inesperado", "");
   }
   void four(const char* code, const char* msg) {
     uint8_t t[4] = {};
-    const bool got = f_.read(t, 1, 4);
+    const bool got = read(t, 4);
     if (!fourcc_is(t, code)) erro(msg, "");
     if (!got) erro("Erro: Fim de arquivo inesperado", "");
   }
   const uint8_t* d() const { return d_; }
   bool cut() const { return short_; }
-  StdioFile& file() { return f_; }
+  // Reads n bytes; true when all arrived.
+  bool read(void* p, size_t n) { return std::fread(p, 1, n, rest_.file()) == n; }
+  bool at_end() { return std::feof(rest_.file()) != 0; }
+  // Whether the rest of the file holds `bytes` bytes.
+  bool holds(int64_t bytes) { return rest_.holds_block(bytes, 1); }
+  void close() {
+    rest_.close();
+    f_.close();
+  }
 
  private:
   StdioFile f_;
+  FileRest rest_;
   uint8_t h_[8];
   bool short_ = false;
   uint8_t d_[4096];
@@ -315,8 +339,7 @@ void read_grey(I3DGRY& v, const std::string& name) {
   // to hold every frame the main header counts.
   auto size_volume = [&] {
     // Here frame is 0 or a chunk's 32-bit size.
-    if (frames > 0 &&
-        block_exceeds_file(a.file(), 1, frame + capped_product(frames - 1, frame + 8)))
+    if (frames > 0 && !a.holds(frame + capped_product(frames - 1, frame + 8)))
       erro("Erro: Fim de arquivo inesperado", "");
     v.resize(frames, height, width);
     if (frames > 0 && frame > 0) {
@@ -332,9 +355,8 @@ void read_grey(I3DGRY& v, const std::string& name) {
     a.expect("00db", "Erro LeAvi(I3DGRY): Nao-00db");
     if (a.size() != frame) erro("Erro LeAvi(I3DGRY): tamimg!=chunk.size", "");
     if (f == 0) size_volume();
-    if (std::feof(a.file())) erro("Erro: Fim de arquivo inesperado", "");
-    if (frame > 0 && !a.file().read(pix.get(), 1, frame))
-      erro("Erro: Fim de arquivo inesperado", "");
+    if (a.at_end()) erro("Erro: Fim de arquivo inesperado", "");
+    if (frame > 0 && !a.read(pix.get(), frame)) erro("Erro: Fim de arquivo inesperado", "");
     if (!pixels) continue;
     IMGGRY& im = v.slices[f];
     for (int r = 0; r < nl; r++) {
@@ -346,7 +368,7 @@ void read_grey(I3DGRY& v, const std::string& name) {
       }
     }
   }
-  a.file().close();
+  a.close();
 }
 
 }  // namespace
@@ -357,6 +379,8 @@ void LeAvi(I3DCOR& v, const std::string& name) {
   buf.resize(65536);
   vistelmo::StdioFile f(name, "rb", "Erro: Abertura de ", "Erro: Falta memoria setvbuf");
   arq = f.get();
+  vistelmo::FileRest rest(arq);
+  rest_of_arq = &rest;
   // A file shorter than a chunk header is judged by the bytes it has.
   std::memset(chunk, 0, sizeof chunk);
   const size_t got = std::fread(chunk, 1, sizeof chunk, arq);
@@ -364,6 +388,8 @@ void LeAvi(I3DCOR& v, const std::string& name) {
   if (got != sizeof chunk) erro(kEof, "");
   if (chunk_size() < 0) erro(kTooBig, "");
   anariff(v, chunk_size());
+  rest_of_arq = nullptr;
+  rest.close();
   f.close();
   arq = nullptr;
 }
