@@ -36,6 +36,10 @@ void write_volume(const Vol& v, const std::string& name) {
   f.finish(who + "Falha na escrita ");
 }
 
+// A volume file holds every slice in full, so the read sizes the volume only once the file is
+// seen to hold them all (a stream that cannot seek is read ahead that far). A file that does not
+// is read slice by slice into one scratch slice, to fail where the reading fails, with the same
+// message, using no more memory than one slice the file holds.
 template <class Vol>
 void read_volume(Vol& v, const std::string& name) {
   using Slice = typename Vol::Slice;
@@ -52,25 +56,40 @@ void read_volume(Vol& v, const std::string& name) {
   const int32_t count = get32s(h);
   if (count <= 0) return;  // the volume stays as it was
 
+  FileRest rest(f);
+  FILE* in = f;  // the rest's stream once it has been measured
+  const auto read = [&](uint8_t* p, size_t n) { return std::fread(p, 1, n, in) == n; };
+  bool whole = false;
+  Slice scratch;
+  int slice_nl = 0, slice_nc = 0;
   for (int s = 0; s < count; s++) {
     // The magic and the element size are tested before the sizes are read.
-    if (!f.read(h, 1, 12)) erro(short_file, "");
+    if (!read(h, 12)) erro(short_file, "");
     check_img_record_magic<Slice>(h, format2);
-    if (!f.read(h + 12, 1, 8)) erro(short_file, "");
+    if (!read(h + 12, 8)) erro(short_file, "");
     const int64_t elements = img_record_count<Slice>(h, format2);
     const int nl = get32s(h + 12), nc = get32s(h + 16);
     if (s == 0) {
       // Before any allocation: the file must hold the centre and elements of this slice and
       // at least a record header for each later one.
-      if (block_exceeds_file(f, 1, 8 + elements * size + int64_t(count - 1) * kImgRecordHeader))
-        erro(short_file, "");
-      v.resize(count, nl, nc);
-    } else if (nl != v.nl || nc != v.nc) {
+      const int64_t later = count - 1, first = 8 + elements * size;
+      if (!rest.holds_block(1, first + later * kImgRecordHeader)) erro(short_file, "");
+      whole = rest.holds_block(1, first + later * (kImgRecordHeader + elements * size));
+      if (whole)
+        v.resize(count, nl, nc);
+      else
+        scratch.resize(nl, nc);
+      in = rest.file();
+      slice_nl = nl;
+      slice_nc = nc;
+    } else if (nl != slice_nl || nc != slice_nc) {
       erro("Erro: Dimensoes de imagens diferentes", "");
     }
-    if (!f.read(h + 20, 1, 8)) erro(short_file, "");
-    read_img_record_pixels(f, v.slices[s], h, elements, short_file);
+    if (!read(h + 20, 8)) erro(short_file, "");
+    read_img_record_pixels(in, whole ? v.slices[s] : scratch, h, elements, short_file);
   }
+  if (!whole) erro(short_file, "");  // the file held every slice after all: not reached
+  rest.close();
   f.close();
 }
 

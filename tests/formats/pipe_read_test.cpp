@@ -70,6 +70,16 @@ Bytes alz_float_header(int nv, int ns, int nl, int nc) {
   return Bytes(p, p + sizeof h);
 }
 
+// A volume IMG file of `count` slices whose first record holds nl x nc floats; then the second
+// record's header and as many bytes as the later records' headers would take.
+Bytes volume_of_one_slice(int count, int nl, int nc) {
+  Bytes b = text("I3DFLT*");
+  b.push_back(0x1A);
+  testutil::append32(b, count);
+  b = b + img_header("IMGFLT*", 4, nl, nc) + Bytes(size_t(4) * nl * nc, 0);
+  return b + img_header("IMGFLT*", 4, nl, nc) + Bytes(size_t(28) * (count - 2), 0);
+}
+
 // A reader over one file: `bytes` under the name given (for Analyze, the .img of a pair whose
 // .hdr is `companion`).
 struct PipeCase {
@@ -167,6 +177,20 @@ std::vector<PipeCase> huge_headers() {
          c.LeTxt(n);
        },
        "LeNum(BYTE)"},
+      {"float volume IMG",
+       text("I3DFLT*\x1A") + testutil::le32(1) + img_header("IMGFLT*", 4, 20000, 20000) + some,
+       [](auto n) {
+         I3DFLT v;
+         v.LeImg(n);
+       },
+       "Erro I3DFLT::LeImg - Fim inesperado 3"},
+      // One slice of 300 x 300 floats present of 2000 declared (720 MB).
+      {"float volume IMG, one slice of many", volume_of_one_slice(2000, 300, 300),
+       [](auto n) {
+         I3DFLT v;
+         v.LeImg(n);
+       },
+       "Erro I3DFLT::LeImg - Fim inesperado 3"},
       {"colour AVI", avi_start(24, 20000, 20000) + some,
        [](auto n) {
          I3DCOR v;
