@@ -185,10 +185,9 @@ constexpr ResampleKernels kAvx512Vbmi = vbmi_table();
 
 }  // namespace
 
-const ResampleKernels& resample_kernels() {
-  static constexpr const ResampleKernels* kByLevel[kIsaLevels] = {&kSse2, &kSse2, &kAvx2, &kAvx512,
-                                                                  &kAvx512Vbmi};
-  return table_at_current_isa(kByLevel);
+const ResampleKernels* resample_kernels(Isa level) {
+  static constexpr KernelTables<ResampleKernels> kTables(&kSse2, &kAvx2, &kAvx512, &kAvx512Vbmi);
+  return kTables.at(level);
 }
 
 }  // namespace vistelmo

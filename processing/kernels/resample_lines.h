@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "processing/algebra/resample_internal.h"
+#include "processing/kernels/resample_sampler.h"
 #include "processing/kernels/isa.h"
 #include "processing/kernels/resample_rows.h"
 

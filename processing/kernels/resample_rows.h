@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "processing/algebra/resample_internal.h"
+#include "processing/kernels/resample_sampler.h"
 #include "processing/kernels/isa.h"
 #include "processing/kernels/vector_ops.h"
 

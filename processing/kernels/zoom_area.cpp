@@ -14,21 +14,6 @@
 namespace vistelmo {
 namespace {
 
-namespace area_plain {
-
-void units_to_bytes(const float* v, int n, unsigned char* out) {
-  for (int c = 0; c < n; c++) out[c] = unit_to_byte(v[c]);
-}
-void split_channels(const unsigned char* src, int n, unsigned char* const* planes,
-                    const unsigned char*) {
-  split_from(0, src, n, planes);
-}
-void merge_channels(const unsigned char* const* planes, int n, unsigned char* dst) {
-  merge_from(0, planes, n, dst);
-}
-
-}  // namespace area_plain
-
 namespace area_sse2 {
 constexpr int kDoubles = 2;
 typedef double Doubles __attribute__((vector_size(16)));
@@ -40,6 +25,11 @@ inline void store_bytes(unsigned char* p, Doubles x) {
   const __m128i w = _mm_packs_epi32(_mm_cvttpd_epi32(__m128d(x)), _mm_setzero_si128());
   const uint16_t b = static_cast<uint16_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
   std::memcpy(p, &b, 2);
+}
+// The channels split one pixel at a time.
+void split_channels(const unsigned char* src, int n, unsigned char* const* planes,
+                    const unsigned char*) {
+  split_from(0, src, n, planes);
 }
 #include "processing/kernels/zoom_area_body.h"
 }  // namespace area_sse2
@@ -71,17 +61,6 @@ inline void store_bytes(unsigned char* p, Doubles x) {
 }  // namespace area_avx512_body
 VISTELMO_TARGET_END
 
-constexpr AreaKernels kPlain = {
-    .pair_means = nullptr,
-    .quad_means = nullptr,
-    .mixed_means = nullptr,
-    .quarters = false,
-    .window_blend_row = nullptr,
-    .units_to_bytes = area_plain::units_to_bytes,
-    .split_channels = area_plain::split_channels,
-    .merge_channels = area_plain::merge_channels,
-};
-
 constexpr AreaKernels kSse2 = {
     .pair_means = nullptr,
     .quad_means = nullptr,
@@ -89,7 +68,7 @@ constexpr AreaKernels kSse2 = {
     .quarters = false,
     .window_blend_row = nullptr,
     .units_to_bytes = area_sse2::units_to_bytes,
-    .split_channels = area_plain::split_channels,
+    .split_channels = area_sse2::split_channels,
     .merge_channels = area_sse2::merge_channels,
 };
 
@@ -119,19 +98,9 @@ constexpr AreaKernels kAvx512Vbmi = {
 
 }  // namespace
 
-const AreaKernels& area_kernels() {
-  static constexpr const AreaKernels* kByLevel[kIsaLevels] = {&kPlain, &kSse2, &kAvx2, &kAvx2,
-                                                              &kAvx512Vbmi};
-  return table_at_current_isa(kByLevel);
-}
-
-void split_channels(const unsigned char* src, int n, unsigned char* const* planes,
-                    const unsigned char* ahead) {
-  area_kernels().split_channels(src, n, planes, ahead);
-}
-
-void merge_channels(const unsigned char* const* planes, int n, unsigned char* dst) {
-  area_kernels().merge_channels(planes, n, dst);
+const AreaKernels* area_kernels(Isa level) {
+  static constexpr KernelTables<AreaKernels> kTables(&kSse2, &kAvx2, &kAvx2, &kAvx512Vbmi);
+  return kTables.at(level);
 }
 
 }  // namespace vistelmo
