@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "processing/algebra/planes.h"
+#include "processing/algebra/resample_internal.h"
 #include "processing/algebra/rotation.h"
 #include "processing/algebra/zoom.h"
 #include "processing/algebra/zoom_area.h"
