@@ -16,7 +16,7 @@
 #include "processing/algebra/resample_internal.h"
 #include "processing/algebra/zoom_area_internal.h"
 #include "processing/kernels/resample.h"
-#include "processing/kernels/resample_lines.h"
+#include "processing/kernels/resample_means.h"
 #include "processing/kernels/zoom_area.h"
 
 namespace {

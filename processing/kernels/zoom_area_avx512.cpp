@@ -268,7 +268,7 @@ VISTELMO_AREA_AVX512_STEP __m512d widen_half(__m512 x, int h) {
 
 }  // namespace
 
-namespace area_avx512 {
+namespace avx512vbmi_area {
 
 int pair_means(bool pairs_first, const unsigned char* const* rows, int n, int j0, int count,
                unsigned char* out) {
@@ -317,5 +317,5 @@ VISTELMO_AREA_AVX512 void window_blend_row(const float* src, int anc, const Wind
   }
 }
 
-}  // namespace area_avx512
+}  // namespace avx512vbmi_area
 }  // namespace vistelmo

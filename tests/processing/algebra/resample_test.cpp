@@ -603,8 +603,8 @@ TEST(ResampleTiers, SizedZoomsAgreeOnEveryTier) {
 __attribute__((target(VISTELMO_TARGET_AVX2))) void avx2_roundings(const double* v, int* index,
                                                                   int* byte) {
   const __m256d x = _mm256_loadu_pd(v);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(index), vistelmo::avx2::round_index(x));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(byte), vistelmo::avx2::round_to_bytes(x));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(index), vistelmo::avx2_resample::round_index(x));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(byte), vistelmo::avx2_resample::round_to_bytes(x));
 }
 
 // The vector roundings (0.5 - 2^-54 added, then truncated) against the scalar rules on the values
