@@ -11,6 +11,8 @@
 #include "foundation/math_internal.h"
 #include "images/colour_internal.h"
 #include "images/image_core_internal.h"
+#include "processing/algebra/resample_internal.h"
+#include "processing/kernels/isa.h"
 #include "processing/kernels/resample.h"
 
 namespace {
@@ -65,13 +67,14 @@ void fill_rotated(Img& r, double C, double S, Value value) {
   }
 }
 
-// Picks the interpolation and the loops once.
+// Picks the interpolation and the loops once, at the level read once.
 template <class Img>
 void rotate_into(Img& r, const Img& a, char borda, double C, double S, char interp) {
   if (!vistelmo::has_pixels(r)) return;
   const vistelmo::Sampler<Img> s(a, borda);
   if (interp != 'n' && interp != 'b') erro("Erro inesperado", "");
-  if (!vistelmo::resample_fast()) {
+  const vistelmo::ResampleKernels* k = vistelmo::resample_kernels(vistelmo::current_isa());
+  if (k == nullptr) {
     if (interp == 'n')
       fill_rotated(r, C, S, [&](double xs, double ys) {
         return s(vistelmo::round_index(xs), vistelmo::round_index(ys));
@@ -86,7 +89,7 @@ void rotate_into(Img& r, const Img& a, char borda, double C, double S, char inte
       });
     return;
   }
-  const vistelmo::RowLoops<Img> loops = vistelmo::row_loops(s);
+  const vistelmo::RowLoops<Img> loops = vistelmo::row_loops(*k, s);
   const auto loop = interp == 'n' ? loops.nearest : loops.bilinear;
   vistelmo::ColumnTerms terms(r.cc, 1.0, C, S);
   vistelmo::resample_tiles(r.nl(), r.nc(), [&](int l, int from, int to) {
@@ -100,7 +103,7 @@ void rotate_into(Img& r, const Img& a, char borda, double C, double S, char inte
 
 }  // namespace
 
-// The bilinear blends of each pixel type are store_blend's (resample_internal.h): in double,
+// The bilinear blends of each pixel type are store_blend's (resample_sampler.h): in double,
 // rounded as the type stores them; complex pixels part by part in single precision.
 
 IMGFLT rotacao(const IMGFLT& a, double graus, char interp, char frame) {

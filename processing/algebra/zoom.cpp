@@ -16,6 +16,7 @@
 #include "images/colour_internal.h"
 #include "images/image_core_internal.h"
 #include "processing/algebra/planes.h"
+#include "processing/algebra/resample_internal.h"
 #include "processing/algebra/zoom_passes_internal.h"
 #include "processing/kernels/resample.h"
 #include "processing/kernels/zoom_area.h"
@@ -30,27 +31,26 @@ using vistelmo::RowFetch;
 // zoomfat's two passes with the horizontal one first: the vertical pass reads the intermediate t's
 // rows as they are made, four kept at a time (it needs two at once), and t's pixels stay
 // untouched. False when this does not apply.
-bool zoomx_then_zoomy(const IMGGRY& a, const IMGGRY& t, IMGGRY& b, double fatx, double faty,
-                      char borda) {
-  if (!vistelmo::resample_fast() || !vistelmo::has_pixels(t) || !vistelmo::has_pixels(b))
-    return false;
-  vistelmo::GreyColumns across(a, t, fatx, vistelmo::source_rule(a, borda));
+bool zoomx_then_zoomy(const vistelmo::ResampleLevel& lv, const IMGGRY& a, const IMGGRY& t,
+                      IMGGRY& b, double fatx, double faty, char borda) {
+  if (!lv.fast() || !vistelmo::has_pixels(t) || !vistelmo::has_pixels(b)) return false;
+  vistelmo::GreyColumns across(*lv.kernels, a, t, fatx, vistelmo::source_rule(a, borda));
   KeptRows kept(t.nc(),
                 [&](int64_t o, unsigned char* row) { across.row(static_cast<int>(o), row); });
   const RowFetch<unsigned char> fetch = [&](int64_t o) { return kept.row(o); };
-  vistelmo::grey_rows_pass(t, b, faty, vistelmo::source_rule(t, borda), &fetch);
+  vistelmo::grey_rows_pass(*lv.kernels, t, b, faty, vistelmo::source_rule(t, borda), &fetch);
   return true;
 }
 
 // Fills b by rotating a (offsets scaled by 1/f) with bilinear sampling under the border letter;
 // outside is the value of samples off the source.
 template <class Img>
-void rotate_zoomed(const Img& a, Img& b, double graus, double f, char borda,
-                   typename Img::Pixel outside) {
+void rotate_zoomed(const vistelmo::ResampleLevel& lv, const Img& a, Img& b, double graus, double f,
+                   char borda, typename Img::Pixel outside) {
   if (!vistelmo::has_pixels(b)) return;
   if (&a == &b) {
     const Img copy = a;
-    return rotate_zoomed(copy, b, graus, f, borda, outside);
+    return rotate_zoomed(lv, copy, b, graus, f, borda, outside);
   }
   // Radians as graus * 2 * kPi / 360, in this order: another order rounds differently.
   const double t = graus * 2 * kPi / 360, C = std::cos(t), S = std::sin(t);
@@ -59,7 +59,7 @@ void rotate_zoomed(const Img& a, Img& b, double graus, double f, char borda,
     vistelmo::store_blend(p, vistelmo::bilinear_weights(dx, dy), q);
     return 0;
   };
-  if (!vistelmo::resample_fast()) {
+  if (!lv.fast()) {
     for (int l = 0; l < b.nl(); l++) {
       const double v = (static_cast<double>(b.lc) - l) / f;
       typename Img::Pixel* row = b.rows[l];
@@ -72,7 +72,7 @@ void rotate_zoomed(const Img& a, Img& b, double graus, double f, char borda,
     }
     return;
   }
-  const vistelmo::RowLoops<Img> loops = vistelmo::row_loops(s);
+  const vistelmo::RowLoops<Img> loops = vistelmo::row_loops(*lv.kernels, s);
   vistelmo::ColumnTerms terms(b.cc, f, C, S);
   vistelmo::resample_tiles(b.nl(), b.nc(), [&](int l, int from, int to) {
     const double v = (static_cast<double>(b.lc) - l) / f;
@@ -116,13 +116,13 @@ IMGGRY plane_shape(const IMGCOR& a) {
 }
 
 // Rows of the planes of a colour image for the passes' fetch: each pixel row split into its
-// three channels when first asked for.
+// three channels by the kernels k when first asked for.
 class PlaneRows {
  public:
-  explicit PlaneRows(const IMGCOR& a)
-      : n_(a.nc()), kept_(size_t{3} * n_, [&a, n = n_](int64_t o, unsigned char* p) {
+  PlaneRows(const vistelmo::AreaKernels& k, const IMGCOR& a)
+      : n_(a.nc()), kept_(size_t{3} * n_, [&a, &k, n = n_](int64_t o, unsigned char* p) {
           unsigned char* const planes[3] = {p, p + n, p + 2 * n};
-          vistelmo::split_channels(reinterpret_cast<const unsigned char*>(a.rows[o]), n, planes);
+          k.split_channels(reinterpret_cast<const unsigned char*>(a.rows[o]), n, planes, nullptr);
         }) {
     for (int ch = 0; ch < 3; ch++)
       fetch_[ch] = [this, ch](int64_t o) -> const unsigned char* { return kept_.row(o) + ch * n_; };
@@ -141,16 +141,19 @@ class PlaneRows {
 // plane's row as the grey pass makes it, the three merged.
 class ColourColumns {
  public:
-  ColourColumns(const IMGCOR& a, const IMGCOR& b, double f, char borda)
+  ColourColumns(const vistelmo::ResampleLevel& lv, const IMGCOR& a, const IMGCOR& b, double f,
+                char borda)
       : a_(a),
-        rows_(a),
+        area_(*lv.area),
+        rows_(area_, a),
         pa_(plane_shape(a)),
         pb_(plane_shape(b)),
         nc_(b.nc()),
         out_(size_t{3} * nc_) {
     const vistelmo::BorderRule br = vistelmo::source_rule(a, borda);
     for (int ch = 0; ch < 3; ch++)
-      planes_[ch] = std::make_unique<vistelmo::GreyColumns>(pa_, pb_, f, br, rows_.fetch(ch));
+      planes_[ch] =
+          std::make_unique<vistelmo::GreyColumns>(*lv.kernels, pa_, pb_, f, br, rows_.fetch(ch));
   }
   // Destination row l into out (3 b.nc bytes).
   void row(int l, unsigned char* out) {
@@ -159,11 +162,12 @@ class ColourColumns {
       return;
     unsigned char* const planes[3] = {out_.data(), out_.data() + nc_, out_.data() + 2 * nc_};
     for (int ch = 0; ch < 3; ch++) planes_[ch]->row(l, planes[ch]);
-    vistelmo::merge_channels(planes, nc_, out);
+    area_.merge_channels(planes, nc_, out);
   }
 
  private:
   const IMGCOR& a_;
+  const vistelmo::AreaKernels& area_;
   PlaneRows rows_;
   IMGGRY pa_, pb_;
   int nc_;
@@ -177,12 +181,13 @@ unsigned char* bytes(COR* row) { return reinterpret_cast<unsigned char*>(row); }
 // The colour passes with the vertical one first, a and b distinct: the vertical pass on the bytes
 // as a wide grey image, the horizontal one through ColourColumns. False, with nothing written,
 // when they do not apply.
-bool colour_rows_first(const IMGCOR& a, IMGCOR& b, double fatx, double faty, char borda) {
+bool colour_rows_first(const vistelmo::ResampleLevel& lv, const IMGCOR& a, IMGCOR& b, double fatx,
+                       double faty, char borda) {
   if (!vistelmo::has_pixels(a) || !vistelmo::has_pixels(b)) return false;
   IMGCOR t(b.nl, a.nc);
   t.lc = b.lc;
   t.cc = a.cc;
-  ColourColumns across(t, b, fatx, borda);
+  ColourColumns across(lv, t, b, fatx, borda);
   vistelmo::WideGrey wa(a), wt(t);
   if (!wa.fits() || !wt.fits()) return false;
   ZoomG::zoomy(wa.image(), wt.image(), faty, borda);
@@ -193,28 +198,28 @@ bool colour_rows_first(const IMGCOR& a, IMGCOR& b, double fatx, double faty, cha
 // zoomfat of a colour image on the fast tiers, in the grey one's order; with the horizontal pass
 // first, its rows made as the vertical pass reads them. False, with nothing written, when this does
 // not apply.
-bool colour_zoomfat(const IMGCOR& a, IMGCOR& b, double fatx, double faty, char borda) {
-  if (!vistelmo::resample_fast() || !vistelmo::has_pixels(a) || !vistelmo::has_pixels(b))
-    return false;
+bool colour_zoomfat(const vistelmo::ResampleLevel& lv, const IMGCOR& a, IMGCOR& b, double fatx,
+                    double faty, char borda) {
+  if (!lv.fast() || !vistelmo::has_pixels(a) || !vistelmo::has_pixels(b)) return false;
   if (&a == &b) {
     const IMGCOR copy = a;
-    return colour_zoomfat(copy, b, fatx, faty, borda);
+    return colour_zoomfat(lv, copy, b, fatx, faty, borda);
   }
   if (fatx >= faty) {
     IMGCOR t(a.nl, b.nc);
     t.lc = a.lc;
     t.cc = b.cc;
-    ColourColumns across(a, t, fatx, borda);
+    ColourColumns across(lv, a, t, fatx, borda);
     vistelmo::WideGrey wt(t), wb(b);
     if (!wt.fits() || !wb.fits()) return false;
     KeptRows kept(wt.image().nc(),
                   [&](int64_t o, unsigned char* row) { across.row(static_cast<int>(o), row); });
     const RowFetch<unsigned char> fetch = [&](int64_t o) { return kept.row(o); };
-    vistelmo::grey_rows_pass(wt.image(), wb.image(), faty, vistelmo::source_rule(wt.image(), borda),
-                             &fetch);
+    vistelmo::grey_rows_pass(*lv.kernels, wt.image(), wb.image(), faty,
+                             vistelmo::source_rule(wt.image(), borda), &fetch);
     return true;
   }
-  return colour_rows_first(a, b, fatx, faty, borda);
+  return colour_rows_first(lv, a, b, fatx, faty, borda);
 }
 
 // The frame of rotzoom's shrunk source for a factor f below 1.
@@ -254,7 +259,7 @@ void zoomfat(const IMGGRY& a, IMGGRY& b, double fatx, double faty, char borda) {
     t.lc = a.lc;
     t.cc = b.cc;
     t.backg = a.backg;
-    if (zoomx_then_zoomy(a, t, b, fatx, faty, borda)) return;
+    if (zoomx_then_zoomy(vistelmo::current_resample_level(), a, t, b, fatx, faty, borda)) return;
     ZoomG::zoomx(a, t, fatx, borda);
     ZoomG::zoomy(t, b, faty, borda);
   } else {
@@ -271,7 +276,7 @@ void zoomfat(const IMGCOR& a, IMGCOR& b, double fatx, double faty, char borda) {
   vistelmo::check_zoom_border(borda);
   if (fatx <= 0) erro("Erro: fatx<=0", "");
   if (faty <= 0) erro("Erro: faty<=0", "");
-  if (colour_zoomfat(a, b, fatx, faty, borda)) {
+  if (colour_zoomfat(vistelmo::current_resample_level(), a, b, fatx, faty, borda)) {
     b.backg = COR{0, 0, 0};
     return;
   }
@@ -292,9 +297,9 @@ void rotzoom(const IMGFLT& source, IMGFLT& b, double graus, double f, char borda
     a.lc = lc;
     a.cc = cc;
     ZoomF::zoomx(t, a, f, 'X');
-    return rotate_zoomed(a, b, graus, 1, borda, a.backg);
+    return rotate_zoomed(vistelmo::current_resample_level(), a, b, graus, 1, borda, a.backg);
   }
-  rotate_zoomed(source, b, graus, f, borda, source.backg);
+  rotate_zoomed(vistelmo::current_resample_level(), source, b, graus, f, borda, source.backg);
 }
 
 void rotzoom(const IMGGRY& a, IMGGRY& b, double graus, double f, char borda) {
@@ -303,13 +308,14 @@ void rotzoom(const IMGGRY& a, IMGGRY& b, double graus, double f, char borda) {
   if (f < 1) {
     IMGGRY s = shrink_frame(a, f);
     shrink(a, s, f, borda);
-    return rotate_zoomed(s, b, graus, 1, borda, s.backg);
+    return rotate_zoomed(vistelmo::current_resample_level(), s, b, graus, 1, borda, s.backg);
   }
-  rotate_zoomed(a, b, graus, f, borda, a.backg);
+  rotate_zoomed(vistelmo::current_resample_level(), a, b, graus, f, borda, a.backg);
 }
 
 void rotzoom(const IMGCOR& a, IMGCOR& b, double graus, double f, char borda) {
-  if (!(f >= 1) && !vistelmo::resample_fast()) {
+  const vistelmo::ResampleLevel lv = vistelmo::current_resample_level();
+  if (!(f >= 1) && !lv.fast()) {
     per_plane(a, b, [&](const IMGGRY& p, IMGGRY& q) { rotzoom(p, q, graus, f, borda); });
     return;
   }
@@ -319,11 +325,11 @@ void rotzoom(const IMGCOR& a, IMGCOR& b, double graus, double f, char borda) {
   if (!(f >= 1)) {
     if (f <= 0) erro("Erro: Fator<=0.0", "");
     IMGCOR s = shrink_frame(a, f);
-    if (!colour_rows_first(a, s, f, f, borda))
+    if (!colour_rows_first(lv, a, s, f, f, borda))
       per_plane(a, s, [&](const IMGGRY& p, IMGGRY& q) { shrink(p, q, f, borda); });
-    rotate_zoomed(s, b, graus, 1, borda, COR{0, 0, 0});
+    rotate_zoomed(lv, s, b, graus, 1, borda, COR{0, 0, 0});
   } else {
-    rotate_zoomed(a, b, graus, f, borda, COR{0, 0, 0});
+    rotate_zoomed(lv, a, b, graus, f, borda, COR{0, 0, 0});
   }
   b.backg = COR{0, 0, 0};
 }

@@ -13,9 +13,10 @@
 #include "images/colour_internal.h"
 #include "images/image_core_internal.h"
 #include "processing/algebra/planes.h"
+#include "processing/algebra/resample_internal.h"
 #include "processing/algebra/zoom_area_internal.h"
 #include "processing/kernels/resample.h"
-#include "processing/kernels/resample_lines.h"
+#include "processing/kernels/resample_means.h"
 #include "processing/kernels/zoom_area.h"
 
 namespace {
@@ -67,11 +68,15 @@ struct FloatRows {
 };
 struct GreyRows {
   IMGGRY& b;
+  const vistelmo::AreaKernels* area;
   std::vector<float> buf;
-  explicit GreyRows(IMGGRY& g) : b(g), buf(vistelmo::has_pixels(g) ? g.nc() : 0) {}
+  GreyRows(IMGGRY& g, const vistelmo::ResampleLevel& lv)
+      : b(g), area(lv.area), buf(vistelmo::has_pixels(g) ? g.nc() : 0) {}
   float* row(int) { return buf.data(); }
   void done(int l) {
-    vistelmo::area_kernels().units_to_bytes(buf.data(), static_cast<int>(buf.size()), b.rows[l]);
+    const int n = static_cast<int>(buf.size());
+    if (area != nullptr) return area->units_to_bytes(buf.data(), n, b.rows[l]);
+    for (int c = 0; c < n; c++) b.rows[l][c] = vistelmo::unit_to_byte(buf[c]);
   }
 };
 
@@ -88,16 +93,21 @@ std::vector<int> spread(const std::vector<int>& k, int C) {
 // the rows hold C floats per column, each channel as its own image's row.
 class ColumnRows {
  public:
-  // Shrinking: k holds the output column of each source column.
-  ColumnRows(const std::vector<int>& k, int bnc, int C = 1)
-      : shrink_(true),
+  // Shrinking: k holds the output column of each source column. On the fast levels only (lv's
+  // tables not null).
+  ColumnRows(const vistelmo::ResampleLevel& lv, const std::vector<int>& k, int bnc, int C = 1)
+      : lines_(vistelmo::line_kernels<float>(*lv.kernels)),
+        shrink_(true),
         bnc_(C * bnc),
         g_(groups(spread(k, C), C * bnc)),
         runs_(vistelmo::pair_runs(g_.first, g_.members, C * bnc)) {}
   // Enlarging by f, the source read under the clamping rule br (anc columns, outside value
   // backg).
-  ColumnRows(const vistelmo::BorderRule& br, int anc, float backg, int bnc, double f, int C = 1)
-      : shrink_(false),
+  ColumnRows(const vistelmo::ResampleLevel& lv, const vistelmo::BorderRule& br, int anc,
+             float backg, int bnc, double f, int C = 1)
+      : lines_(vistelmo::line_kernels<float>(*lv.kernels)),
+        blend_(lv.area->window_blend_row),
+        shrink_(false),
         bnc_(C * bnc),
         anc_(C * anc),
         backg_(backg),
@@ -144,8 +154,8 @@ class ColumnRows {
       line_[0] = backg_;
       std::copy(src, src + anc_, line_.begin() + 1);
       line_[anc_ + 1] = 0;
-      vistelmo::blend_row(dst, bnc_, line_.data(), i0_.data(), vistelmo::Spread{w0_.data(), 1},
-                          line_.data(), i1_.data(), vistelmo::Spread{w1_.data(), 1});
+      lines_.blend(dst, bnc_, line_.data(), i0_.data(), vistelmo::Spread{w0_.data(), 1},
+                   line_.data(), i1_.data(), vistelmo::Spread{w1_.data(), 1});
       return;
     }
     // The source columns of each output column, summed in ascending order; runs of pairs four
@@ -183,6 +193,8 @@ class ColumnRows {
     }
   }
 
+  const vistelmo::LineKernels<float>& lines_;
+  decltype(vistelmo::AreaKernels::window_blend_row) blend_ = nullptr;
   bool shrink_;
   int bnc_, anc_ = 0;
   float backg_ = 0;
@@ -192,8 +204,6 @@ class ColumnRows {
   std::vector<int32_t> i0_, i1_;
   std::vector<double> w0_, w1_;
   std::vector<vistelmo::WindowBlock> blocks_;
-  decltype(vistelmo::AreaKernels::window_blend_row) blend_ =
-      vistelmo::area_kernels().window_blend_row;
 };
 
 // The plain interpolating loops, sample by sample: along the columns (zoomc) or the rows (zooml).
@@ -219,11 +229,12 @@ const float* float_row(const IMGGRY& a, int l, std::vector<float>& buf) {
 }
 
 template <class Src, class Img, class Rows>
-void zoomc_rows(const Src& a, const Img& b, Rows& out, double f) {
+void zoomc_rows(const vistelmo::ResampleLevel& lv, const Src& a, const Img& b, Rows& out,
+                double f) {
   if constexpr (!std::is_same_v<Src, IMGFLT>)
-    if (!(f < 1 && vistelmo::resample_fast())) return zoomc_rows(IMGFLT(a), b, out, f);
+    if (!(f < 1 && lv.fast())) return zoomc_rows(lv, IMGFLT(a), b, out, f);
   const bool full = vistelmo::has_pixels(a);
-  const bool fast = vistelmo::resample_fast();
+  const bool fast = lv.fast();
   if (f < 1) {
     const int bnc = b.nc;
     const std::vector<int> k = shrink_targets(full ? a.nc() : 0, bnc, f);
@@ -231,7 +242,7 @@ void zoomc_rows(const Src& a, const Img& b, Rows& out, double f) {
     if (!vistelmo::has_pixels(b)) return;
     if (fast) {
       // Rows past a's keep 0.
-      ColumnRows pass(k, bnc);
+      ColumnRows pass(lv, k, bnc);
       const int rows = full ? a.nl() : 0;
       for (int l = rows; l < b.nl(); l++) {
         std::fill(out.row(l), out.row(l) + bnc, 0.0f);
@@ -267,7 +278,7 @@ void zoomc_rows(const Src& a, const Img& b, Rows& out, double f) {
       // Rows past a's read its last row.
       const vistelmo::BorderRule br = clamped(a);
       const int anc = static_cast<int>(br.a.size);
-      ColumnRows pass(br, anc, a.backg, b.nc(), f);
+      ColumnRows pass(lv, br, anc, a.backg, b.nc(), f);
       const std::vector<float> outside(anc, a.backg);
       for (int l = 0; l < b.nl(); l++) {
         const int64_t o = vistelmo::border_index(br, br.b, l);
@@ -282,7 +293,9 @@ void zoomc_rows(const Src& a, const Img& b, Rows& out, double f) {
 
 // zooml's fast interpolating loop over the source lines.
 template <class Img, class Rows>
-void interp_rows(vistelmo::SourceLines<IMGFLT>& lines, const Img& b, Rows& out, double f) {
+void interp_rows(const vistelmo::ResampleLevel& lv, vistelmo::SourceLines<IMGFLT>& lines,
+                 const Img& b, Rows& out, double f) {
+  const auto blend = vistelmo::line_kernels<float>(*lv.kernels).blend;
   std::vector<int32_t> at(b.nc());
   for (int c = 0; c < b.nc(); c++) at[c] = lines.slot(c);
   int32_t first;
@@ -292,16 +305,17 @@ void interp_rows(vistelmo::SourceLines<IMGFLT>& lines, const Img& b, Rows& out, 
     const double* s0 = lines.line(tap.i);
     const double* s1 = lines.line(tap.i + static_cast<int64_t>(1), s0);
     const double w0 = 1 - tap.t;
-    vistelmo::blend_row(out.row(l), b.nc(), s0 + first, table, vistelmo::Spread{&w0, 0}, s1 + first,
-                        table, vistelmo::Spread{&tap.t, 0});
+    blend(out.row(l), b.nc(), s0 + first, table, vistelmo::Spread{&w0, 0}, s1 + first, table,
+          vistelmo::Spread{&tap.t, 0});
     out.done(l);
   }
 }
 
 template <class Src, class Img, class Rows>
-void zooml_rows(const Src& a, const Img& b, Rows& out, double f) {
+void zooml_rows(const vistelmo::ResampleLevel& lv, const Src& a, const Img& b, Rows& out,
+                double f) {
   if constexpr (!std::is_same_v<Src, IMGFLT>) {
-    if (f >= 1 && vistelmo::resample_fast() && vistelmo::has_pixels(a) && vistelmo::has_pixels(b)) {
+    if (f >= 1 && lv.fast() && vistelmo::has_pixels(a) && vistelmo::has_pixels(b)) {
       // The lines of the converted image, each row converted as they read it (the clamp never
       // reads the outside value).
       std::vector<float> buf;
@@ -310,9 +324,9 @@ void zooml_rows(const Src& a, const Img& b, Rows& out, double f) {
       };
       const IMGFLT shape;
       vistelmo::SourceLines<IMGFLT> lines(shape, clamped(vistelmo::source_rule(a, 'x')), &fetch);
-      return interp_rows(lines, b, out, f);
+      return interp_rows(lv, lines, b, out, f);
     }
-    if (!(f < 1 && vistelmo::resample_fast())) return zooml_rows(IMGFLT(a), b, out, f);
+    if (!(f < 1 && lv.fast())) return zooml_rows(lv, IMGFLT(a), b, out, f);
   }
   const bool full = vistelmo::has_pixels(a);
   if (f < 1) {
@@ -320,7 +334,7 @@ void zooml_rows(const Src& a, const Img& b, Rows& out, double f) {
     const std::vector<int> k = shrink_targets(full ? a.nl() : 0, bnl, f);
     if (full && b.nc < a.nc) erro("Erro ZoomF::zooml - b.nc<a.nc", "");
     if (!vistelmo::has_pixels(b)) return;
-    if (vistelmo::resample_fast()) {
+    if (lv.fast()) {
       // Each output row at once from its source rows, in ascending order; columns past a's keep
       // 0.
       const Groups g = groups(k, bnl);
@@ -383,9 +397,9 @@ void zooml_rows(const Src& a, const Img& b, Rows& out, double f) {
   }
   if constexpr (std::is_same_v<Src, IMGFLT>) {
     if (!vistelmo::has_pixels(b)) return;
-    if (vistelmo::resample_fast()) {
+    if (lv.fast()) {
       vistelmo::SourceLines<IMGFLT> lines(a, clamped(a));
-      return interp_rows(lines, b, out, f);
+      return interp_rows(lv, lines, b, out, f);
     }
     if constexpr (std::is_same_v<Rows, FloatRows>) interp_plain(a, out.b, f, false);
   }
@@ -425,48 +439,52 @@ struct ThenColumns {
 // out.
 // Whether two_pass goes without the intermediate image: nothing fails with pixels on both sides.
 template <class Src>
-bool one_go(const Src& a, int N, int M, double fatl, double fatc) {
-  return fatl >= fatc && vistelmo::resample_fast() && vistelmo::has_pixels(a) && N >= 1 && M >= 1;
+bool one_go(const vistelmo::ResampleLevel& lv, const Src& a, int N, int M, double fatl,
+            double fatc) {
+  return fatl >= fatc && lv.fast() && vistelmo::has_pixels(a) && N >= 1 && M >= 1;
 }
 
 // That form for a source of C channels per column (a.nc() / C columns) into M columns.
 template <class Src, class Rows>
-void two_pass_one_go(const Src& a, int N, int M, double fatl, double fatc, Rows& out, int C = 1) {
+void two_pass_one_go(const vistelmo::ResampleLevel& lv, const Src& a, int N, int M, double fatl,
+                     double fatc, Rows& out, int C = 1) {
   const int wide = a.nc(), anc = wide / C;
   const PassFrame frame{{N}, {wide}, &frame};  // the intermediate's size
   if (fatc < 1) {
-    ColumnRows pass(shrink_targets(anc, M, fatc), M, C);
+    ColumnRows pass(lv, shrink_targets(anc, M, fatc), M, C);
     ThenColumns<Rows> rows{pass, out, std::vector<float>(wide)};
-    zooml_rows(a, frame, rows, fatl);
+    zooml_rows(lv, a, frame, rows, fatl);
   } else {
     const vistelmo::BorderRule br = clamped(vistelmo::border_rule(
         'x', N, anc, vistelmo::default_centre(N), vistelmo::default_centre(anc)));
-    ColumnRows pass(br, anc, 0.0f, M, fatc, C);
+    ColumnRows pass(lv, br, anc, 0.0f, M, fatc, C);
     ThenColumns<Rows> rows{pass, out, std::vector<float>(wide)};
-    zooml_rows(a, frame, rows, fatl);
+    zooml_rows(lv, a, frame, rows, fatl);
   }
 }
 
 template <class Src, class Img, class Rows>
-void two_pass(const Src& a, int N, int M, double fatl, double fatc, const Img& r, Rows& out) {
-  if (one_go(a, N, M, fatl, fatc)) return two_pass_one_go(a, N, M, fatl, fatc, out);
+void two_pass(const vistelmo::ResampleLevel& lv, const Src& a, int N, int M, double fatl,
+              double fatc, const Img& r, Rows& out) {
+  if (one_go(lv, a, N, M, fatl, fatc)) return two_pass_one_go(lv, a, N, M, fatl, fatc, out);
   if (fatl < fatc) {
     IMGFLT t(a.nl, M);
     FloatRows rows{t};
-    zoomc_rows(a, t, rows, fatc);
-    zooml_rows(t, r, out, fatl);
+    zoomc_rows(lv, a, t, rows, fatc);
+    zooml_rows(lv, t, r, out, fatl);
   } else {
     IMGFLT t(N, a.nc);
     FloatRows rows{t};
-    zooml_rows(a, t, rows, fatl);
-    zoomc_rows(t, r, out, fatc);
+    zooml_rows(lv, a, t, rows, fatl);
+    zoomc_rows(lv, t, r, out, fatc);
   }
 }
 
-IMGFLT zoomed(const IMGFLT& a, int N, int M, double fatl, double fatc) {
+IMGFLT zoomed(const vistelmo::ResampleLevel& lv, const IMGFLT& a, int N, int M, double fatl,
+              double fatc) {
   IMGFLT r = zoomed_frame(a, N, M);
   FloatRows out{r};
-  two_pass(a, N, M, fatl, fatc, r, out);
+  two_pass(lv, a, N, M, fatl, fatc, r, out);
   return r;
 }
 
@@ -479,57 +497,59 @@ void check_sizes(int nl, int nc) {
 
 void ZoomF::zoomc(const IMGFLT& a, IMGFLT& b, double f) {
   FloatRows out{b};
-  zoomc_rows(a, b, out, f);
+  zoomc_rows(vistelmo::current_resample_level(), a, b, out, f);
 }
 
 void ZoomF::zooml(const IMGFLT& a, IMGFLT& b, double f) {
   FloatRows out{b};
-  zooml_rows(a, b, out, f);
+  zooml_rows(vistelmo::current_resample_level(), a, b, out, f);
 }
 
 IMGFLT zoomfat(const IMGFLT& a, double fatl, double fatc) {
   if (!(fatl > 0)) erro("Erro: fatl<=0", "");
   if (!(fatc > 0)) erro("Erro: fatc<=0", "");
   const int N = scaled_size(a.nl * fatl), M = scaled_size(a.nc * fatc);
-  return zoomed(a, N, M, fatl, fatc);
+  return zoomed(vistelmo::current_resample_level(), a, N, M, fatl, fatc);
 }
 
 IMGFLT zoomnp(const IMGFLT& a, int nl, int nc) {
   check_sizes(nl, nc);
   const double fatl = static_cast<double>(nl) / a.nl, fatc = static_cast<double>(nc) / a.nc;
-  return zoomed(a, nl, nc, fatl, fatc);
+  return zoomed(vistelmo::current_resample_level(), a, nl, nc, fatl, fatc);
 }
 
 IMGGRY zoomnp(const IMGGRY& a, int nl, int nc) {
-  if (!vistelmo::resample_fast()) return IMGGRY(zoomnp(IMGFLT(a), nl, nc));
+  const vistelmo::ResampleLevel lv = vistelmo::current_resample_level();
+  if (!lv.fast()) return IMGGRY(zoomnp(IMGFLT(a), nl, nc));
   // As the float zoom of the converted image, each row converted as it is read or made.
   check_sizes(nl, nc);
   const double fatl = static_cast<double>(nl) / a.nl, fatc = static_cast<double>(nc) / a.nc;
   IMGGRY r(nl, nc);
   const bool kept = a.nl == nl && a.nc == nc && a.data != nullptr;  // as zoomed_frame
   r.backg = kept ? a.backg : 0;
-  if (fatl < 1 && fatc < 1 && vistelmo::has_pixels(a) && vistelmo::area_kernels().shrinks() &&
-      vistelmo::grey_shrink(a, r, fatl, fatc))
+  if (fatl < 1 && fatc < 1 && vistelmo::has_pixels(a) && lv.area->shrinks() &&
+      vistelmo::grey_shrink(*lv.area, a, r, fatl, fatc))
     return r;
-  GreyRows out(r);
-  two_pass(a, nl, nc, fatl, fatc, r, out);
+  GreyRows out(r, lv);
+  two_pass(lv, a, nl, nc, fatl, fatc, r, out);
   return r;
 }
 
 IMGCOR zoomnp(const IMGCOR& a, int nl, int nc) {
-  if (vistelmo::resample_fast() && vistelmo::has_pixels(a)) {
+  const vistelmo::ResampleLevel lv = vistelmo::current_resample_level();
+  if (lv.fast() && vistelmo::has_pixels(a)) {
     // As the grey zoom on each plane (whose outside value is 0, as r's).
     check_sizes(nl, nc);
     const double fatl = static_cast<double>(nl) / a.nl, fatc = static_cast<double>(nc) / a.nc;
     IMGCOR r(nl, nc);
-    if (fatl < 1 && fatc < 1 && vistelmo::area_kernels().shrinks() &&
-        vistelmo::colour_shrink(a, r, fatl, fatc))
+    if (fatl < 1 && fatc < 1 && lv.area->shrinks() &&
+        vistelmo::colour_shrink(*lv.area, a, r, fatl, fatc))
       return r;
     // The bytes as a grey image of three times the columns, each channel's columns resampled.
     vistelmo::WideGrey src(a), dst(r);
-    if (one_go(a, nl, nc, fatl, fatc) && src.fits() && dst.fits()) {
-      GreyRows out(dst.image());
-      two_pass_one_go(src.image(), nl, nc, fatl, fatc, out, 3);
+    if (one_go(lv, a, nl, nc, fatl, fatc) && src.fits() && dst.fits()) {
+      GreyRows out(dst.image(), lv);
+      two_pass_one_go(lv, src.image(), nl, nc, fatl, fatc, out, 3);
       return r;
     }
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "images/image_core_internal.h"
+#include "processing/kernels/zoom_area.h"
 
 namespace vistelmo {
 
@@ -21,9 +22,10 @@ struct Groups {
 Groups groups(const std::vector<int>& target, int to);
 
 // a shrunk both ways (factors fatl, fatc below 1) into r, as the two area passes and the
-// conversion to bytes make it. False, with nothing written, when a group is empty.
-bool grey_shrink(const IMGGRY& a, IMGGRY& r, double fatl, double fatc);
+// conversion to bytes make it, by the kernels k (k.shrinks()). False, with nothing written, when a
+// group is empty.
+bool grey_shrink(const AreaKernels& k, const IMGGRY& a, IMGGRY& r, double fatl, double fatc);
 // The same on each channel of a colour image, as on its planes.
-bool colour_shrink(const IMGCOR& a, IMGCOR& r, double fatl, double fatc);
+bool colour_shrink(const AreaKernels& k, const IMGCOR& a, IMGCOR& r, double fatl, double fatc);
 
 }  // namespace vistelmo

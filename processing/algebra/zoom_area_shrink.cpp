@@ -8,8 +8,8 @@
 
 #include "images/colour_internal.h"
 #include "images/image_core_internal.h"
+#include "processing/algebra/resample_internal.h"
 #include "processing/algebra/zoom_area_internal.h"
-#include "processing/kernels/resample_lines.h"
 #include "processing/kernels/zoom_area.h"
 
 namespace vistelmo {
@@ -51,13 +51,14 @@ unsigned char grey_block(const unsigned char* const* rows, int n, const int* col
 // groups.
 class GreyShrink {
  public:
-  GreyShrink(int anl, int anc, int nl, int nc, double fatl, double fatc)
+  GreyShrink(const vistelmo::AreaKernels& k, int anl, int anc, int nl, int nc, double fatl,
+             double fatc)
       : pairs_first_(fatl < fatc),
         nc_(nc),
         anc_(anc),
         rows_(groups(shrink_targets(anl, nl, fatl), nl)),
         cols_(groups(shrink_targets(anc, nc, fatc), nc)),
-        kernels_(vistelmo::area_kernels()) {
+        kernels_(k) {
     const int kLeast = 16;
     for (int size : {2, 4}) {
       if (size == 4 && kernels_.quad_means == nullptr) break;
@@ -195,8 +196,8 @@ class GreyShrink {
 
 }  // namespace
 
-bool grey_shrink(const IMGGRY& a, IMGGRY& r, double fatl, double fatc) {
-  GreyShrink shrink(a.nl(), a.nc(), r.nl(), r.nc(), fatl, fatc);
+bool grey_shrink(const AreaKernels& k, const IMGGRY& a, IMGGRY& r, double fatl, double fatc) {
+  GreyShrink shrink(k, a.nl(), a.nc(), r.nl(), r.nc(), fatl, fatc);
   if (!shrink.ok()) return false;
   const Groups& rows = shrink.rows();
   std::vector<const unsigned char*> src;
@@ -217,8 +218,8 @@ bool grey_shrink(const IMGGRY& a, IMGGRY& r, double fatl, double fatc) {
 
 // Colour: the source rows of an output row split into channel rows, the three output rows
 // merged.
-bool colour_shrink(const IMGCOR& a, IMGCOR& r, double fatl, double fatc) {
-  GreyShrink shrink(a.nl(), a.nc(), r.nl(), r.nc(), fatl, fatc);
+bool colour_shrink(const AreaKernels& k, const IMGCOR& a, IMGCOR& r, double fatl, double fatc) {
+  GreyShrink shrink(k, a.nl(), a.nc(), r.nl(), r.nc(), fatl, fatc);
   if (!shrink.ok()) return false;
   const Groups& rows = shrink.rows();
   const int anc = a.nc(), nc = r.nc();
@@ -229,20 +230,20 @@ bool colour_shrink(const IMGCOR& a, IMGCOR& r, double fatl, double fatc) {
   unsigned char* const made[3] = {out.data(), out.data() + nc, out.data() + 2 * nc};
   for (int l = 0; l < r.nl(); l++) {
     const int n = rows.count(l);
-    for (int k = 0; k < n; k++) {
+    for (int i = 0; i < n; i++) {
       unsigned char* channel[3];
       for (int ch = 0; ch < 3; ch++) {
-        channel[ch] = &planes[(size_t{1} * ch * most + k) * anc];
-        src[ch * most + k] = channel[ch];
+        channel[ch] = &planes[(size_t{1} * ch * most + i) * anc];
+        src[ch * most + i] = channel[ch];
       }
       // The source rows go in order: the one after is fetched early.
-      const int m = rows.first[l] + k;
+      const int m = rows.first[l] + i;
       const COR* next = m + 1 < rows.first[r.nl()] ? a.rows[rows.members[m + 1]] : nullptr;
-      vistelmo::split_channels(reinterpret_cast<const unsigned char*>(a.rows[rows.members[m]]), anc,
-                               channel, reinterpret_cast<const unsigned char*>(next));
+      k.split_channels(reinterpret_cast<const unsigned char*>(a.rows[rows.members[m]]), anc,
+                       channel, reinterpret_cast<const unsigned char*>(next));
     }
     for (int ch = 0; ch < 3; ch++) shrink.row(&src[ch * most], n, made[ch]);
-    vistelmo::merge_channels(made, nc, reinterpret_cast<unsigned char*>(r.rows[l]));
+    k.merge_channels(made, nc, reinterpret_cast<unsigned char*>(r.rows[l]));
   }
   return true;
 }

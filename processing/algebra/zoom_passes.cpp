@@ -12,6 +12,7 @@
 #include "foundation/erro.h"
 #include "images/colour_internal.h"
 #include "images/image_core_internal.h"
+#include "processing/algebra/resample_internal.h"
 #include "processing/algebra/zoom.h"
 #include "processing/algebra/zoom_passes_internal.h"
 #include "processing/kernels/resample.h"
@@ -116,9 +117,9 @@ const unsigned char* grey_row(const IMGGRY& a, const vistelmo::BorderRule& br, i
 // destination row at a time. ok() is false when it does not apply.
 class PairColumns {
  public:
-  PairColumns(const IMGGRY& a, const IMGGRY& b, double f, const vistelmo::BorderRule& br,
-              const RowFetch<unsigned char>* fetch = nullptr)
-      : a_(a), br_(br), fetch_(fetch), lc_(b.lc), kernels_(vistelmo::resample_kernels()) {
+  PairColumns(const vistelmo::ResampleKernels& k, const IMGGRY& a, const IMGGRY& b, double f,
+              const vistelmo::BorderRule& br, const RowFetch<unsigned char>* fetch = nullptr)
+      : a_(a), br_(br), fetch_(fetch), lc_(b.lc), kernels_(k) {
     const int nc = b.nc, anc = a.nc > 0 ? a.nc() : 0;
     if (!br.swapped || anc == 0) return;
     g_ = column_groups(a, b, f);
@@ -208,8 +209,9 @@ class PairColumns {
   std::vector<unsigned char> outside_;
 };
 
-bool pass_x_pairs(const IMGGRY& a, IMGGRY& b, double f, const vistelmo::BorderRule& br) {
-  const PairColumns pass(a, b, f, br);
+bool pass_x_pairs(const vistelmo::ResampleKernels& k, const IMGGRY& a, IMGGRY& b, double f,
+                  const vistelmo::BorderRule& br) {
+  const PairColumns pass(k, a, b, f, br);
   if (!pass.ok()) return false;
   for (int l = 0; l < b.nl; l++) pass.row(l, b.rows[l]);
   return true;
@@ -220,12 +222,12 @@ bool pass_x_pairs(const IMGGRY& a, IMGGRY& b, double f, const vistelmo::BorderRu
 template <class Img>
 class BlendColumns {
  public:
-  BlendColumns(const Img& a, const Img& b, double f, const vistelmo::BorderRule& br,
-               const RowFetch<typename Img::Pixel>* fetch = nullptr)
+  BlendColumns(const vistelmo::ResampleKernels& k, const Img& a, const Img& b, double f,
+               const vistelmo::BorderRule& br, const RowFetch<typename Img::Pixel>* fetch = nullptr)
       : lines_(a, br, fetch),
         lc_(b.lc),
         nc_(b.nc),
-        blend_(vistelmo::line_kernels<typename Img::Pixel>(vistelmo::resample_kernels()).blend),
+        blend_(vistelmo::line_kernels<typename Img::Pixel>(k).blend),
         i0_(nc_),
         i1_(nc_),
         w0_(nc_),
@@ -260,12 +262,12 @@ template <class Img>
 class SumColumns {
  public:
   using Pixel = typename Img::Pixel;
-  SumColumns(const Img& a, const Img& b, double f, const vistelmo::BorderRule& br,
-             const RowFetch<Pixel>* fetch = nullptr)
+  SumColumns(const vistelmo::ResampleKernels& k, const Img& a, const Img& b, double f,
+             const vistelmo::BorderRule& br, const RowFetch<Pixel>* fetch = nullptr)
       : lines_(a, br, fetch),
         lc_(b.lc),
         nc_(b.nc),
-        kernels_(vistelmo::resample_kernels()),
+        kernels_(k),
         g_(column_groups(a, b, f)),
         count_(nc_),
         sum_(nc_),
@@ -314,15 +316,16 @@ class SumColumns {
 
 // Fast: source lines along x, the columns resolved once into index tables.
 template <class Img>
-void pass_x_fast(const Img& a, Img& b, double f, const vistelmo::BorderRule& br) {
+void pass_x_fast(const vistelmo::ResampleKernels& k, const Img& a, Img& b, double f,
+                 const vistelmo::BorderRule& br) {
   if constexpr (std::is_same_v<typename Img::Pixel, unsigned char>)
-    if (f < 1 && pass_x_pairs(a, b, f, br)) return;
+    if (f < 1 && pass_x_pairs(k, a, b, f, br)) return;
   if (f < 1) {
-    SumColumns<Img> sums(a, b, f, br);
+    SumColumns<Img> sums(k, a, b, f, br);
     for (int l = 0; l < b.nl; l++) sums.row(l, b.rows[l]);
     return;
   }
-  BlendColumns<Img> across(a, b, f, br);
+  BlendColumns<Img> across(k, a, b, f, br);
   for (int l = 0; l < b.nl; l++) across.row(l, b.rows[l]);
 }
 
@@ -364,15 +367,15 @@ void pass_y_plain(const Img& a, Img& b, double f, const vistelmo::Sampler<Img>& 
 
 // Fast: the destination row's source lines along x, the columns resolved once.
 template <class Img>
-void pass_y_fast(const Img& a, Img& b, double f, const vistelmo::BorderRule& br,
+void pass_y_fast(const vistelmo::ResampleKernels& k, const Img& a, Img& b, double f,
+                 const vistelmo::BorderRule& br,
                  const RowFetch<typename Img::Pixel>* fetch = nullptr) {
   using Pixel = typename Img::Pixel;
   const int nl = b.nl, nc = b.nc;
-  const vistelmo::ResampleKernels& k = vistelmo::resample_kernels();
   const vistelmo::LineKernels<Pixel>& across = vistelmo::line_kernels<Pixel>(k);
   vistelmo::SourceLines<Img> lines(a, br, fetch);
   std::vector<int32_t> at(nc);
-  for (int k = 0; k < nc; k++) at[k] = lines.slot(static_cast<int64_t>(k) - b.cc);
+  for (int c = 0; c < nc; c++) at[c] = lines.slot(static_cast<int64_t>(c) - b.cc);
   int32_t first;
   const int32_t* table = vistelmo::table_or_run(at, first);
   if (f < 1) {
@@ -390,7 +393,7 @@ void pass_y_fast(const Img& a, Img& b, double f, const vistelmo::BorderRule& br,
       Pixel* row = b.rows[l];
       if (g.count(l) == 0) {
         const double* src = lines.line(vistelmo::round_index(static_cast<double>(t) / f));
-        for (int k = 0; k < nc; k++) row[k] = static_cast<Pixel>(src[at[k]]);
+        for (int c = 0; c < nc; c++) row[c] = static_cast<Pixel>(src[at[c]]);
         continue;
       }
       if constexpr (kGrey)
@@ -454,7 +457,8 @@ void run_pass(Axis axis, const Img& a, Img& b, double f, char borda) {
     src = &copy;
   }
   const vistelmo::Sampler<Img> s(*src, borda);
-  if (!vistelmo::resample_fast()) {
+  const vistelmo::ResampleKernels* k = vistelmo::resample_kernels(vistelmo::current_isa());
+  if (k == nullptr) {
     if (axis == Axis::kX)
       pass_x_plain(*src, b, f, s);
     else
@@ -462,9 +466,9 @@ void run_pass(Axis axis, const Img& a, Img& b, double f, char borda) {
     return;
   }
   if (axis == Axis::kX)
-    pass_x_fast(*src, b, f, s.rule());
+    pass_x_fast(*k, *src, b, f, s.rule());
   else
-    pass_y_fast(*src, b, f, s.rule());
+    pass_y_fast(*k, *src, b, f, s.rule());
 }
 
 }  // namespace
@@ -477,17 +481,17 @@ struct GreyColumns::Passes {
   std::unique_ptr<BlendColumns<IMGGRY>> blends;
 };
 
-GreyColumns::GreyColumns(const IMGGRY& a, const IMGGRY& b, double f, const BorderRule& br,
-                         const RowFetch<unsigned char>* fetch)
+GreyColumns::GreyColumns(const ResampleKernels& k, const IMGGRY& a, const IMGGRY& b, double f,
+                         const BorderRule& br, const RowFetch<unsigned char>* fetch)
     : passes_(std::make_unique<Passes>()) {
   if (f >= 1) {
-    passes_->blends = std::make_unique<BlendColumns<IMGGRY>>(a, b, f, br, fetch);
+    passes_->blends = std::make_unique<BlendColumns<IMGGRY>>(k, a, b, f, br, fetch);
     return;
   }
-  passes_->pairs = std::make_unique<PairColumns>(a, b, f, br, fetch);
+  passes_->pairs = std::make_unique<PairColumns>(k, a, b, f, br, fetch);
   if (!passes_->pairs->ok()) {
     passes_->pairs.reset();
-    passes_->sums = std::make_unique<SumColumns<IMGGRY>>(a, b, f, br, fetch);
+    passes_->sums = std::make_unique<SumColumns<IMGGRY>>(k, a, b, f, br, fetch);
   }
 }
 
@@ -508,9 +512,9 @@ bool GreyColumns::colour_row(const IMGCOR& colour, int l, unsigned char* out) co
   return passes_->pairs->colour_row(colour, l, out);
 }
 
-void grey_rows_pass(const IMGGRY& a, IMGGRY& b, double f, const BorderRule& br,
-                    const RowFetch<unsigned char>* fetch) {
-  pass_y_fast(a, b, f, br, fetch);
+void grey_rows_pass(const ResampleKernels& k, const IMGGRY& a, IMGGRY& b, double f,
+                    const BorderRule& br, const RowFetch<unsigned char>* fetch) {
+  pass_y_fast(k, a, b, f, br, fetch);
 }
 
 void check_zoom_border(char borda) {

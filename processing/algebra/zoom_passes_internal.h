@@ -11,6 +11,7 @@
 
 #include "images/border_internal.h"
 #include "images/images.h"
+#include "processing/kernels/resample.h"
 
 namespace vistelmo {
 
@@ -41,13 +42,13 @@ class KeptRows {
   int64_t made_[kKept] = {-1, -1, -1, -1};
 };
 
-// The grey horizontal pass of a into b's frame one destination row at a time, on the fast tiers,
+// The grey horizontal pass of a into b's frame one destination row at a time by the kernels k,
 // source rows by fetch when given: integer means where most columns average pairs (or fours) of
 // source columns, sums of columns otherwise when shrinking, blends when enlarging.
 class GreyColumns {
  public:
-  GreyColumns(const IMGGRY& a, const IMGGRY& b, double f, const BorderRule& br,
-              const RowFetch<unsigned char>* fetch = nullptr);
+  GreyColumns(const ResampleKernels& k, const IMGGRY& a, const IMGGRY& b, double f,
+              const BorderRule& br, const RowFetch<unsigned char>* fetch = nullptr);
   ~GreyColumns();
   GreyColumns(const GreyColumns&) = delete;
   GreyColumns& operator=(const GreyColumns&) = delete;
@@ -65,9 +66,9 @@ class GreyColumns {
   std::unique_ptr<Passes> passes_;
 };
 
-// The grey vertical pass of a into b on the fast tiers, a's rows by fetch when given.
-void grey_rows_pass(const IMGGRY& a, IMGGRY& b, double f, const BorderRule& br,
-                    const RowFetch<unsigned char>* fetch);
+// The grey vertical pass of a into b by the kernels k, a's rows by fetch when given.
+void grey_rows_pass(const ResampleKernels& k, const IMGGRY& a, IMGGRY& b, double f,
+                    const BorderRule& br, const RowFetch<unsigned char>* fetch);
 
 // Fails unless borda is a grey pass's border letter ('C' or 'X').
 void check_zoom_border(char borda);

@@ -1,13 +1,15 @@
 // The resampling kernels of rotation and zoom, a table per instruction-set level: the row loops
 // of a destination row (bilinear or nearest) and the zoom's loops over lines of doubles and rows
-// of bytes. resample.cpp builds them per level; resample_internal.h keeps the sampler and the
+// of bytes. resample.cpp builds them per level; resample_sampler.h keeps the sampler and the
 // one-column loops they match bit for bit. Library sources and tests only.
 #pragma once
 
 #include <complex>
 #include <cstdint>
+#include <type_traits>
 
-#include "processing/algebra/resample_internal.h"
+#include "processing/kernels/isa.h"
+#include "processing/kernels/resample_sampler.h"
 
 namespace vistelmo {
 
@@ -54,9 +56,8 @@ struct ResampleKernels {
   void (*colour_pair_means)(unsigned char* out, const unsigned char* src, int n);
 };
 
-// The kernels of current_isa(); Isa::kPlain (whose callers take the per-sample loops) gets those
-// of Isa::kSse2.
-const ResampleKernels& resample_kernels();
+// Tables from Isa::kSse2 up; at Isa::kPlain the operation runs its own per-sample loops.
+const ResampleKernels* resample_kernels(Isa level);
 
 template <class Img>
 const RowKernels<Img>& row_kernels(const ResampleKernels& k) {
@@ -78,23 +79,16 @@ const LineKernels<Pixel>& line_kernels(const ResampleKernels& k) {
     return k.float_lines;
 }
 
-// out[k] = w0[k] l0[i0[k]] + w1[k] l1[i1[k]] through the current level's kernel.
-template <class Pixel>
-void blend_row(Pixel* out, int n, const double* l0, const int32_t* i0, Spread w0, const double* l1,
-               const int32_t* i1, Spread w1) {
-  line_kernels<Pixel>(resample_kernels()).blend(out, n, l0, i0, w0, l1, i1, w1);
-}
-
-// The row loops a sampler takes at the current level; block: they are the block forms, whose maps
-// need the column terms.
+// The row loops a sampler takes from table t; block: they are the block forms, whose maps need
+// the column terms.
 template <class Img>
 struct RowLoops {
   typename RowKernels<Img>::Loop bilinear, nearest;
   bool block;
 };
 template <class Img>
-RowLoops<Img> row_loops(const Sampler<Img>& s) {
-  const RowKernels<Img>& k = row_kernels<Img>(resample_kernels());
+RowLoops<Img> row_loops(const ResampleKernels& t, const Sampler<Img>& s) {
+  const RowKernels<Img>& k = row_kernels<Img>(t);
   if (k.block_bilinear != nullptr && rows_form_block(s))
     return {k.block_bilinear, k.block_nearest, true};
   return {k.bilinear, k.nearest, false};

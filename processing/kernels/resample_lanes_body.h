@@ -6,7 +6,7 @@
 
 typedef double Doubles __attribute__((vector_size(8 * kLanes)));
 typedef int64_t Longs __attribute__((vector_size(8 * kLanes)));
-typedef uint64_t Words __attribute__((vector_size(8 * kLanes)));
+typedef uint64_t Ulongs __attribute__((vector_size(8 * kLanes)));
 typedef int32_t Ints __attribute__((vector_size(4 * kLanes)));
 typedef uint32_t Uints __attribute__((vector_size(4 * kLanes)));
 typedef float Floats __attribute__((vector_size(4 * kLanes)));
@@ -396,7 +396,7 @@ struct Lanes {
         const int j = g * kGroup + kLanes * h;
         Doubles w[4];
         weights(k, j, w);
-        const Words t = load_vector<Words>(top + j), u = load_vector<Words>(bottom + j);
+        const Ulongs t = load_vector<Ulongs>(top + j), u = load_vector<Ulongs>(bottom + j);
         Ints px = Ints{};
         for (int ch = 0; ch < 3; ch++) {
           const Doubles s[4] = {byte_of(t, ch), byte_of(u, ch), byte_of(t, 3 + ch),

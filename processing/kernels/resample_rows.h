@@ -12,15 +12,15 @@
 #include <cstring>
 #include <vector>
 
-#include "processing/algebra/resample_internal.h"
 #include "processing/kernels/isa.h"
+#include "processing/kernels/resample_sampler.h"
 #include "processing/kernels/vector_ops.h"
 
 namespace vistelmo {
 
 // AVX2 forms of the row loops: four columns per step, each with the scalar form's operations in
 // its order.
-namespace avx2 {
+namespace avx2_resample {
 
 __attribute__((target(VISTELMO_TARGET_AVX2))) inline __m256d clamp_far(__m256d v) {
   return _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-kFar)), _mm256_set1_pd(kFar));
@@ -40,7 +40,7 @@ __attribute__((target(VISTELMO_TARGET_AVX2))) inline void at(const RowMap& m, in
 
 // Four values rounded with halves away from zero, for |v| <= kFar: v + copysign(kHalfDown, v)
 // truncated (vector_ops.h gives the proof).
-__attribute__((target(VISTELMO_TARGET_AVX2))) inline __m256d round_half_away(__m256d v) {
+__attribute__((target(VISTELMO_TARGET_AVX2))) inline __m256d round_half_away4(__m256d v) {
   const __m256d half =
       _mm256_or_pd(_mm256_and_pd(v, _mm256_set1_pd(-0.0)), _mm256_set1_pd(kHalfDown));
   return _mm256_round_pd(_mm256_add_pd(v, half), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -231,7 +231,7 @@ __attribute__((target(VISTELMO_TARGET_AVX2))) void bilinear_row(const Sampler<Im
 
 // round_index of four values.
 __attribute__((target(VISTELMO_TARGET_AVX2))) inline __m128i round_index(__m256d v) {
-  return _mm256_cvttpd_epi32(round_half_away(clamp_far(v)));
+  return _mm256_cvttpd_epi32(round_half_away4(clamp_far(v)));
 }
 
 // Columns [from, to) by the nearest sample, any pixel type.
@@ -262,7 +262,7 @@ __attribute__((target(VISTELMO_TARGET_AVX2))) void nearest_row(const Sampler<Img
   vistelmo::nearest_row(s, whole, to, m, [&](int c, typename Img::Pixel v) { out[c] = v; });
 }
 
-}  // namespace avx2
+}  // namespace avx2_resample
 
 // Inner rows: a map with its column terms (RowMap::cterm, sterm) over a sampler whose rows form
 // one block. Columns go in groups of eight. A group whose samples all lie inside the block reads
@@ -362,7 +362,7 @@ template <class Img>
 int64_t fetch_ahead(const Sampler<Img>& s, const RowMap& m) {
   constexpr int64_t kLarge = int64_t{8} << 20;
   const int64_t bytes = int64_t{s.rule().b.size} * s.stride() * sizeof(typename Img::Pixel);
-  return bytes > kLarge ? avx2::rows_ahead(m, s.stride()) : 0;
+  return bytes > kLarge ? avx2_resample::rows_ahead(m, s.stride()) : 0;
 }
 
 // Whether the floored (rounded) positions of columns c0 and c1 both lie inside. Positions are
@@ -391,7 +391,7 @@ __attribute__((noinline)) void fetch_chunk(const InnerChunk& k, int groups, cons
     if (k.kind[g] == kInside) {
       for (int j = j0; j < j0 + kGroup; j++) {
         const Pixel* p = base + k.off[0][j];
-        if (ahead != 0) avx2::prefetch(p, ahead);
+        if (ahead != 0) avx2_resample::prefetch(p, ahead);
         std::memcpy(&top[j], p, sizeof(Word));
         std::memcpy(&bottom[j], p - stride, sizeof(Word));
         __asm__("" : "+m"(top[j]), "+m"(bottom[j]));
@@ -461,7 +461,7 @@ void inner_nearest_row(const Sampler<Img>& s, int from, int to, const RowMap& m,
         }
       } else if (ahead != 0) {
         for (int j = j0; j < j0 + kGroup; j++) {
-          avx2::prefetch(base + k.off[0][j], ahead);
+          avx2_resample::prefetch(base + k.off[0][j], ahead);
           out[c0 + j] = base[k.off[0][j]];
         }
       } else {

@@ -1,6 +1,5 @@
-// The area kernels' table of each instruction-set level: the per-element loops, the loops
-// written once and built per level (zoom_area_body.h), and the kernels typed by hand for AVX2 and
-// AVX-512 (zoom_area_simd.h).
+// The area kernels' table of each level from SSE2 up: the loops written once and built per level
+// (zoom_area_body.h), and the kernels typed by hand for AVX2 and AVX-512 VBMI (zoom_area_simd.h).
 #include "processing/kernels/intrinsics.h"
 
 #include <cstdint>
@@ -12,24 +11,8 @@
 #include "processing/kernels/zoom_area_simd.h"
 
 namespace vistelmo {
-namespace {
 
-namespace area_plain {
-
-void units_to_bytes(const float* v, int n, unsigned char* out) {
-  for (int c = 0; c < n; c++) out[c] = unit_to_byte(v[c]);
-}
-void split_channels(const unsigned char* src, int n, unsigned char* const* planes,
-                    const unsigned char*) {
-  split_from(0, src, n, planes);
-}
-void merge_channels(const unsigned char* const* planes, int n, unsigned char* dst) {
-  merge_from(0, planes, n, dst);
-}
-
-}  // namespace area_plain
-
-namespace area_sse2 {
+namespace sse2_area {
 constexpr int kDoubles = 2;
 typedef double Doubles __attribute__((vector_size(16)));
 inline Doubles widen(const float* p) {
@@ -41,11 +24,16 @@ inline void store_bytes(unsigned char* p, Doubles x) {
   const uint16_t b = static_cast<uint16_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
   std::memcpy(p, &b, 2);
 }
+// The channels split one pixel at a time.
+void split_channels(const unsigned char* src, int n, unsigned char* const* planes,
+                    const unsigned char*) {
+  split_from(0, src, n, planes);
+}
 #include "processing/kernels/zoom_area_body.h"
-}  // namespace area_sse2
+}  // namespace sse2_area
 
 VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX2)
-namespace area_avx2_body {
+namespace avx2_area {
 constexpr int kDoubles = 4;
 typedef double Doubles __attribute__((vector_size(32)));
 inline Doubles widen(const float* p) { return Doubles(_mm256_cvtps_pd(_mm_loadu_ps(p))); }
@@ -55,11 +43,11 @@ inline void store_bytes(unsigned char* p, Doubles x) {
   std::memcpy(p, &b, 4);
 }
 #include "processing/kernels/zoom_area_body.h"
-}  // namespace area_avx2_body
+}  // namespace avx2_area
 VISTELMO_TARGET_END
 
 VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX512VBMI)
-namespace area_avx512_body {
+namespace avx512vbmi_area {
 constexpr int kDoubles = 8;
 typedef double Doubles __attribute__((vector_size(64)));
 inline Doubles widen(const float* p) { return Doubles(_mm512_cvtps_pd(_mm256_loadu_ps(p))); }
@@ -68,70 +56,55 @@ inline void store_bytes(unsigned char* p, Doubles x) {
                    _mm256_cvtepi32_epi8(_mm512_cvttpd_epi32(__m512d(x))));
 }
 #include "processing/kernels/zoom_area_body.h"
-}  // namespace area_avx512_body
+}  // namespace avx512vbmi_area
 VISTELMO_TARGET_END
 
-constexpr AreaKernels kPlain = {
+// Each level's table, filled by name. A null entry: the level has none, the caller goes without.
+namespace sse2_area {
+constexpr AreaKernels kKernels = {
     .pair_means = nullptr,
     .quad_means = nullptr,
     .mixed_means = nullptr,
     .quarters = false,
     .window_blend_row = nullptr,
-    .units_to_bytes = area_plain::units_to_bytes,
-    .split_channels = area_plain::split_channels,
-    .merge_channels = area_plain::merge_channels,
+    .units_to_bytes = units_to_bytes,
+    .split_channels = split_channels,
+    .merge_channels = merge_channels,
 };
+}  // namespace sse2_area
 
-constexpr AreaKernels kSse2 = {
-    .pair_means = nullptr,
+// Also the AVX-512 level's (without VBMI).
+namespace avx2_area {
+constexpr AreaKernels kKernels = {
+    .pair_means = pair_means,
     .quad_means = nullptr,
-    .mixed_means = nullptr,
-    .quarters = false,
-    .window_blend_row = nullptr,
-    .units_to_bytes = area_sse2::units_to_bytes,
-    .split_channels = area_plain::split_channels,
-    .merge_channels = area_sse2::merge_channels,
-};
-
-// Also the AVX-512 level without VBMI.
-constexpr AreaKernels kAvx2 = {
-    .pair_means = area_avx2::pair_means,
-    .quad_means = nullptr,
-    .mixed_means = area_avx2::mixed_means,
+    .mixed_means = mixed_means,
     .quarters = true,
     .window_blend_row = nullptr,
-    .units_to_bytes = area_avx2_body::units_to_bytes,
-    .split_channels = area_avx2::split_channels,
-    .merge_channels = area_avx2_body::merge_channels,
+    .units_to_bytes = units_to_bytes,
+    .split_channels = split_channels,
+    .merge_channels = merge_channels,
 };
+}  // namespace avx2_area
 
-// The channels of the AVX2 build.
-constexpr AreaKernels kAvx512Vbmi = {
-    .pair_means = area_avx512::pair_means,
-    .quad_means = area_avx512::quad_means,
-    .mixed_means = area_avx512::mixed_means,
+// The channels split by the AVX2 level's kernel.
+namespace avx512vbmi_area {
+constexpr AreaKernels kKernels = {
+    .pair_means = pair_means,
+    .quad_means = quad_means,
+    .mixed_means = mixed_means,
     .quarters = false,
-    .window_blend_row = area_avx512::window_blend_row,
-    .units_to_bytes = area_avx512_body::units_to_bytes,
-    .split_channels = area_avx2::split_channels,
-    .merge_channels = area_avx512_body::merge_channels,
+    .window_blend_row = window_blend_row,
+    .units_to_bytes = units_to_bytes,
+    .split_channels = avx2_area::split_channels,
+    .merge_channels = merge_channels,
 };
+}  // namespace avx512vbmi_area
 
-}  // namespace
-
-const AreaKernels& area_kernels() {
-  static constexpr const AreaKernels* kByLevel[kIsaLevels] = {&kPlain, &kSse2, &kAvx2, &kAvx2,
-                                                              &kAvx512Vbmi};
-  return table_at_current_isa(kByLevel);
-}
-
-void split_channels(const unsigned char* src, int n, unsigned char* const* planes,
-                    const unsigned char* ahead) {
-  area_kernels().split_channels(src, n, planes, ahead);
-}
-
-void merge_channels(const unsigned char* const* planes, int n, unsigned char* dst) {
-  area_kernels().merge_channels(planes, n, dst);
+const AreaKernels* area_kernels(Isa level) {
+  static constexpr KernelTables<AreaKernels> kTables(
+      &sse2_area::kKernels, &avx2_area::kKernels, &avx2_area::kKernels, &avx512vbmi_area::kKernels);
+  return kTables.at(level);
 }
 
 }  // namespace vistelmo

@@ -1,6 +1,8 @@
-// Row kernels of the area zoom: a table per instruction-set level, chosen by the current level.
-// The per-element rules they are tested against stay with the zoom. Library sources only.
+// Row kernels of the area zoom: a table per instruction-set level. The per-element rules they
+// are tested against stay with the zoom. Library sources and tests only.
 #pragma once
+
+#include "processing/kernels/isa.h"
 
 namespace vistelmo {
 
@@ -60,12 +62,7 @@ struct AreaKernels {
   bool shrinks() const { return pair_means != nullptr && mixed_means != nullptr; }
 };
 
-// The area kernels of current_isa().
-const AreaKernels& area_kernels();
-
-// The channel kernels of the current level, for other passes over colour images.
-void split_channels(const unsigned char* src, int n, unsigned char* const* planes,
-                    const unsigned char* ahead = nullptr);
-void merge_channels(const unsigned char* const* planes, int n, unsigned char* dst);
+// Tables from Isa::kSse2 up; at Isa::kPlain the operation runs its own per-element code.
+const AreaKernels* area_kernels(Isa level);
 
 }  // namespace vistelmo

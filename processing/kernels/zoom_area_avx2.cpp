@@ -220,7 +220,7 @@ VISTELMO_AREA_AVX2 void split_avx2(const unsigned char* src, int n, unsigned cha
 
 }  // namespace
 
-namespace area_avx2 {
+namespace avx2_area {
 
 int pair_means(bool pairs_first, const unsigned char* const* rows, int n, int j0, int count,
                unsigned char* out) {
@@ -241,5 +241,5 @@ void split_channels(const unsigned char* src, int n, unsigned char* const* plane
   split_avx2(src, n, planes, ahead);
 }
 
-}  // namespace area_avx2
+}  // namespace avx2_area
 }  // namespace vistelmo

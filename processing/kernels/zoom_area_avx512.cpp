@@ -21,10 +21,10 @@ namespace {
 // Byte shuffles within each 16-byte lane: dword d of spread[i] holds byte 4 d + i of the vector
 // in each of its four bytes; pack puts byte 0 of dword d of two vectors at bytes 2 d and 2 d + 1.
 struct ByteIndex {
-  alignas(64) unsigned char spread[2][64] = {};
+  alignas(64) unsigned char spread[4][64] = {};
   alignas(64) unsigned char pack[64] = {};
   constexpr ByteIndex() {
-    for (int i = 0; i < 2; i++)
+    for (int i = 0; i < 4; i++)
       for (int b = 0; b < 64; b++) spread[i][b] = static_cast<unsigned char>(4 * (b % 16 / 4) + i);
     for (int b = 0; b < 32; b++)
       pack[b] = static_cast<unsigned char>((b % 2 == 0 ? 0 : 64) + 4 * (b / 2));
@@ -66,16 +66,16 @@ VISTELMO_AREA_AVX512_STEP void row_units(const unsigned char* p, __mmask64 in, c
 
 // Source bytes p[0..63] (those in mask in; all of them when Whole) as units, u[i] holding columns
 // 4 d + i, d = 0 .. 15: columns 4 d and 4 d + 1 spread and converted, columns 4 d + 2 and 4 d + 3
-// loaded alone into the low bytes of 2^23 and made on the multiply units.
+// shuffled alone into the low bytes of 2^23 and made on the multiply units. (Those two taken by
+// masked byte loads at p + 2 and p + 3 instead made the grey shrink to half size 1.35x as slow.)
 template <bool Whole>
 VISTELMO_AREA_AVX512_STEP void column_units(const unsigned char* p, __mmask64 in,
                                             const __m512i* spread, __m512* u) {
   const __m512i v = Whole ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi8(in, p);
   for (int i = 0; i < 2; i++) u[i] = scaled_units<true>(v, spread[i]);
-  const __mmask64 low = 0x1111111111111111u;
+  const __m512i two23 = _mm512_set1_epi32(0x4B000000);
   for (int i = 2; i < 4; i++)
-    u[i] = units_from_floats(_mm512_mask_loadu_epi8(_mm512_set1_epi32(0x4B000000),
-                                                    Whole ? low : low & (in >> i), p + i));
+    u[i] = units_from_floats(_mm512_mask_shuffle_epi8(two23, 0x1111111111111111u, v, spread[i]));
 }
 
 // a + b, rounded once as the sum: a * 1 + b on the multiply units, which the conversions and
@@ -132,7 +132,8 @@ VISTELMO_AREA_AVX512 int pair_means_avx512(const unsigned char* const* rows, int
   // 255 and the pair's halving over the 2^32 of the units, and the rows' division when exact.
   const float s = 127.5f / 4294967296.0f;
   const __m512 scale = _mm512_set1_ps(exact ? s / n : s);
-  const __m512i spread[2] = {index(kIndex.spread[0]), index(kIndex.spread[1])};
+  const __m512i spread[4] = {index(kIndex.spread[0]), index(kIndex.spread[1]),
+                             index(kIndex.spread[2]), index(kIndex.spread[3])};
   const __m512i pack = index(kIndex.pack);
   int k = 0;
   for (; k + 32 <= count; k += 32)
@@ -267,7 +268,7 @@ VISTELMO_AREA_AVX512_STEP __m512d widen_half(__m512 x, int h) {
 
 }  // namespace
 
-namespace area_avx512 {
+namespace avx512vbmi_area {
 
 int pair_means(bool pairs_first, const unsigned char* const* rows, int n, int j0, int count,
                unsigned char* out) {
@@ -316,5 +317,5 @@ VISTELMO_AREA_AVX512 void window_blend_row(const float* src, int anc, const Wind
   }
 }
 
-}  // namespace area_avx512
+}  // namespace avx512vbmi_area
 }  // namespace vistelmo

@@ -39,7 +39,7 @@ decltype(auto) with_constants(int n, bool pairs_first, Call call) {
   return with_rows<Counts...>(n, [&](auto rows) { return call(rows, std::false_type()); });
 }
 
-namespace area_avx2 {
+namespace avx2_area {
 // 16 outputs a step; pair_means makes none of fewer than 16.
 int pair_means(bool pairs_first, const unsigned char* const* rows, int n, int j0, int count,
                unsigned char* out);
@@ -48,9 +48,9 @@ void mixed_means(bool pairs_first, const unsigned char* const* rows, int n, cons
                  int nb, unsigned char* out);
 void split_channels(const unsigned char* src, int n, unsigned char* const* planes,
                     const unsigned char* ahead);
-}  // namespace area_avx2
+}  // namespace avx2_area
 
-namespace area_avx512 {
+namespace avx512vbmi_area {
 int pair_means(bool pairs_first, const unsigned char* const* rows, int n, int j0, int count,
                unsigned char* out);
 int quad_means(bool pairs_first, const unsigned char* const* rows, int n, int j0, int count,
@@ -59,6 +59,6 @@ void mixed_means(bool pairs_first, const unsigned char* const* rows, int n, cons
                  int nb, unsigned char* out);
 void window_blend_row(const float* src, int anc, const WindowBlock* b, int nb, const double* w0,
                       const double* w1, float* out);
-}  // namespace area_avx512
+}  // namespace avx512vbmi_area
 
 }  // namespace vistelmo

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "processing/algebra/planes.h"
+#include "processing/algebra/resample_internal.h"
 #include "processing/algebra/rotation.h"
 #include "processing/algebra/zoom.h"
 #include "processing/algebra/zoom_area.h"
@@ -270,7 +271,8 @@ std::pair<typename vistelmo::RowKernels<Img>::Loop, typename vistelmo::RowKernel
 // (factor 0), against the one-column loops.
 TEST(ResampleTiers, RowLoopsAgreeOnAwkwardMaps) {
   std::vector<const vistelmo::ResampleKernels*> tables;
-  testutil::for_each_isa([&] { tables.push_back(&vistelmo::resample_kernels()); });
+  for (vistelmo::Isa level : testutil::available_isas())
+    if (level != vistelmo::Isa::kPlain) tables.push_back(vistelmo::resample_kernels(level));
   const Shape shapes[] = {{12, 131, 6, 60}, {7, 67, 3, 33}, {1, 257, 0, 128}, {1, 1, 0, 0}};
   const double factors[] = {1, 2, 0.5, 1e-12, 0};
   const double turns[][2] = {{1, 0}, {0, 1}, {-1, 0}, {0.6, 0.8}, {0.8660254037844387, 0.5}};
@@ -431,8 +433,10 @@ TEST(ResampleTiers, ByteMeanKernelsMatchTheOneByOneForms) {
     const unsigned char* in = src.data() + 1;
     const unsigned char* const r[4] = {rows[0].data() + 1, rows[1].data() + 1, rows[2].data() + 1,
                                        rows[3].data() + 1};
-    testutil::for_each_isa([&] {
-      const vistelmo::ResampleKernels& k = vistelmo::resample_kernels();
+    for (vistelmo::Isa level : testutil::available_isas()) {
+      if (level == vistelmo::Isa::kPlain) continue;
+      SCOPED_TRACE(testing::Message() << "instruction set " << level);
+      const vistelmo::ResampleKernels& k = *vistelmo::resample_kernels(level);
       for (int n : lengths) {
         SCOPED_TRACE(n);
         std::vector<unsigned char> got(3 * n + 1, 7), want(3 * n + 1, 7);
@@ -455,7 +459,7 @@ TEST(ResampleTiers, ByteMeanKernelsMatchTheOneByOneForms) {
               static_cast<unsigned char>((in[2 * i - i % 3] + in[2 * i - i % 3 + 3] + 1) >> 1);
         ASSERT_EQ(got, want) << "colour pairs";
       }
-    });
+    }
   }
 }
 
@@ -599,8 +603,8 @@ TEST(ResampleTiers, SizedZoomsAgreeOnEveryTier) {
 __attribute__((target(VISTELMO_TARGET_AVX2))) void avx2_roundings(const double* v, int* index,
                                                                   int* byte) {
   const __m256d x = _mm256_loadu_pd(v);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(index), vistelmo::avx2::round_index(x));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(byte), vistelmo::avx2::round_to_bytes(x));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(index), vistelmo::avx2_resample::round_index(x));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(byte), vistelmo::avx2_resample::round_to_bytes(x));
 }
 
 // The vector roundings (0.5 - 2^-54 added, then truncated) against the scalar rules on the values

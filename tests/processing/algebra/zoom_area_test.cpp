@@ -56,6 +56,22 @@ const PassCase kPassCases[] = {
     {"2 to 5", {0, 3}, 5, 1.5, {0, 2, 3, 3, 3}, {0, 20, 30, 30, 30}},
 };
 
+// Runs f(table) with the area table of each level above Isa::kPlain this machine has (the plain
+// level has none: its operations run their own loops).
+template <class F>
+void for_each_area_table(F f) {
+  for (vistelmo::Isa level : testutil::available_isas()) {
+    const vistelmo::AreaKernels* k = vistelmo::area_kernels(level);
+    if (level == vistelmo::Isa::kPlain) {
+      EXPECT_EQ(k, nullptr);
+      continue;
+    }
+    SCOPED_TRACE(testing::Message() << "instruction set " << level);
+    ASSERT_NE(k, nullptr);
+    f(*k);
+  }
+}
+
 IMGFLT two_rows(const std::vector<float>& first, const std::vector<float>& second) {
   const int n = static_cast<int>(first.size());
   IMGFLT a(2, n);
@@ -271,8 +287,7 @@ TEST(ZoomArea, GreyPairKernelTakesEveryPairOfRowValues) {
     data[3][j] = static_cast<unsigned char>(gen() % 256);
   }
   std::vector<unsigned char> got(kCount), want(kCount);
-  testutil::for_each_isa([&] {
-    const vistelmo::AreaKernels& kernels = vistelmo::area_kernels();
+  for_each_area_table([&](const vistelmo::AreaKernels& kernels) {
     if (kernels.pair_means == nullptr) return;
     for (bool pairs_first : {false, true})
       for (int n = 1; n <= 4; n++)
@@ -327,8 +342,7 @@ TEST(ZoomArea, RowKernelsWithNoRowsGiveZeros) {
     }
   }
   for (int q = 0; q < 4; q++) b.quarter[q] = 8 * q;
-  testutil::for_each_isa([&] {
-    const vistelmo::AreaKernels& kernels = vistelmo::area_kernels();
+  for_each_area_table([&](const vistelmo::AreaKernels& kernels) {
     if (!kernels.shrinks()) return;
     for (bool pairs_first : {false, true}) {
       SCOPED_TRACE(pairs_first ? "pairs" : "rows");
@@ -377,8 +391,8 @@ TEST(ZoomArea, UnitsToBytesIsUnitToByteOnEveryLevel) {
   }
   testutil::Rng rng(3);
   while (v.size() < 1000) v.push_back(static_cast<float>(rng.below(1200001) / 1e6 - 0.1));
-  testutil::for_each_isa([&] {
-    const auto units_to_bytes = vistelmo::area_kernels().units_to_bytes;
+  for_each_area_table([&](const vistelmo::AreaKernels& kernels) {
+    const auto units_to_bytes = kernels.units_to_bytes;
     for (int n : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 33, 65, 999}) {
       for (int at : {0, 1, 5}) {
         SCOPED_TRACE("n " + std::to_string(n) + " from " + std::to_string(at));
@@ -395,8 +409,7 @@ TEST(ZoomArea, UnitsToBytesIsUnitToByteOnEveryLevel) {
 // widths around the vector steps, with and without a row to fetch ahead, nothing written past n.
 TEST(ZoomArea, ChannelSplitAndMergeOnEveryLevel) {
   testutil::Rng rng(17);
-  testutil::for_each_isa([&] {
-    const vistelmo::AreaKernels& kernels = vistelmo::area_kernels();
+  for_each_area_table([&](const vistelmo::AreaKernels& kernels) {
     for (int n : {0, 1, 2, 31, 32, 33, 63, 64, 65, 127, 200, 1031}) {
       SCOPED_TRACE("n " + std::to_string(n));
       std::vector<unsigned char> src(3 * n + 3), ahead(3 * n);
