@@ -160,15 +160,19 @@ bool rectangle3x3(uint8_t* const* src, uint8_t* const* dst, int nl, int nc, uint
   const vistelmo::SpanKernels& k = vistelmo::span_kernels();
   auto inner = max ? k.max3x3_u8 : k.min3x3_u8;
   auto red = [max](uint8_t x, uint8_t y) { return max ? std::max(x, y) : std::min(x, y); };
-  for (int l = 0; l < nl; l++) {
-    const uint8_t* rows[3] = {src[std::max(l - 1, 0)], src[l], src[std::min(l + 1, nl - 1)]};
-    if (nc >= 3) inner(rows, dst[l] + 1, nc - 2);
-    for (int c : {0, nc - 1}) {
-      uint8_t v = outside;
-      for (int j = std::max(c - 1, 0); j <= std::min(c + 1, nc - 1); j++)
-        for (const uint8_t* r : rows) v = red(v, r[j]);
-      dst[l][c] = v;
-    }
+  for (int l = 0; l < nl; l += 2) {
+    const int count = std::min(2, nl - l);
+    const uint8_t* rows[4] = {src[std::max(l - 1, 0)], src[l], src[std::min(l + 1, nl - 1)],
+                              src[std::min(l + 2, nl - 1)]};
+    uint8_t* out[2] = {dst[l] + 1, dst[l + count - 1] + 1};
+    if (nc >= 3) inner(rows, count, out, nc - 2);
+    for (int p = 0; p < count; p++)
+      for (int c : {0, nc - 1}) {
+        uint8_t v = outside;
+        for (int j = std::max(c - 1, 0); j <= std::min(c + 1, nc - 1); j++)
+          for (int q = p; q < p + 3; q++) v = red(v, rows[q][j]);
+        dst[l + p][c] = v;
+      }
   }
   return true;
 }

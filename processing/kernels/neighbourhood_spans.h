@@ -46,9 +46,10 @@ struct SpanKernels {
                   uint8_t* dst, int64_t n);
   void (*max4_u8)(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                   uint8_t* dst, int64_t n);
-  // dst[i] = min or max over rows[0..2][i .. i + 2] (dst apart from the rows).
-  void (*min3x3_u8)(const uint8_t* const* rows, uint8_t* dst, int64_t n);
-  void (*max3x3_u8)(const uint8_t* const* rows, uint8_t* dst, int64_t n);
+  // dst[p][i] = min or max over rows[p .. p + 2][i .. i + 2] for p < count, count 1 or 2
+  // (count + 2 rows; dst apart from the rows).
+  void (*min3x3_u8)(const uint8_t* const* rows, int64_t count, uint8_t* const* dst, int64_t n);
+  void (*max3x3_u8)(const uint8_t* const* rows, int64_t count, uint8_t* const* dst, int64_t n);
   // acc[i] = min(acc[i], clamp(b[i] - s)) and acc[i] = max(acc[i], clamp(b[i] + s)), 0..255.
   void (*erode_tap_u8)(uint8_t* acc, const uint8_t* b, int64_t n, int s);
   void (*dilate_tap_u8)(uint8_t* acc, const uint8_t* b, int64_t n, int s);

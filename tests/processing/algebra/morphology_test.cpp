@@ -186,13 +186,19 @@ TEST(Rectangle, TallImagesInColumnStrips) {
   }
 }
 
-// Wide rows and tall windows: column levels too large to keep, so the columns go in strips.
+// Wide rows and tall windows: column levels too large to keep, so the columns go in strips;
+// and 3 x 3 windows along rows of several stretches, on an odd number of rows.
 TEST(Rectangle, WideRowsTallWindows) {
   Rng g(10);
   IMGGRY a = fixtures::random_grey(40, 2100, g);
   IMGGRY want_er = a;
   want_er.backg = 255;
   want_er = ref_rectangle(want_er, 250, 3, true, static_cast<unsigned char>(255), smaller);
+  IMGGRY odd = fixtures::random_grey(5, 2100, g), want_er3 = odd, want_di3 = odd;
+  want_er3.backg = 255;
+  want_di3.backg = 0;
+  want_er3 = ref_rectangle(want_er3, 3, 3, true, static_cast<unsigned char>(255), smaller);
+  want_di3 = ref_rectangle(want_di3, 3, 3, false, static_cast<unsigned char>(0), greater);
   IMGFLT f = fixtures::random_float(40, 2100, g);
   for (int k = 0; k < 8000; k++)
     f(g.below(f.nl), g.below(f.nc)) = k % 2 ? -0.0f : std::numeric_limits<float>::quiet_NaN();
@@ -201,6 +207,8 @@ TEST(Rectangle, WideRowsTallWindows) {
   testutil::for_each_isa([&] {
     EXPECT_TRUE(same_pixels(erosao(a, 250, 3), want_er));
     EXPECT_TRUE(same_pixels(dilat(f, 64, 3), want_fdi));
+    EXPECT_TRUE(same_pixels(erosao(odd, 3, 3), want_er3));
+    EXPECT_TRUE(same_pixels(dilat(odd, 3, 3), want_di3));
   });
 }
 
