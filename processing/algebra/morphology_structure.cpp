@@ -76,13 +76,14 @@ RunPlan run_plan(const std::vector<Tap>& taps) {
 // Members all of one height s: clamp(red(p) -/+ s), by the separable rectangle when they fill
 // their bounding box, else by runs of members along rows. Other elements: one saturating span
 // per member over rows padded with the outside value.
-bool structure_fast(const IMGGRY& a, const std::vector<Tap>& taps, bool dilation, IMGGRY& r) {
-  if (vistelmo::plain_walks() || taps.empty()) return false;
+bool structure_fast(const vistelmo::SpanKernels* spans, const IMGGRY& a,
+                    const std::vector<Tap>& taps, bool dilation, IMGGRY& r) {
+  if (!spans || taps.empty()) return false;
   const vistelmo::TapBox box = vistelmo::tap_box(taps);
   const int64_t rmin = box.rmin, cmin = box.cmin, wl = box.rows(), wc = box.cols();
   const bool flat = box.equal;
   if (!vistelmo::spans_fit(a.nl, rmin, wl) || !vistelmo::spans_fit(a.nc, cmin, wc)) return false;
-  const vistelmo::SpanKernels& k = vistelmo::span_kernels();
+  const vistelmo::SpanKernels& k = *spans;
   auto tap = dilation ? k.dilate_tap_u8 : k.erode_tap_u8;
   const uint8_t start = dilation ? 0 : 255;
   const int nl = a.nl, nc = a.nc;
@@ -97,7 +98,7 @@ bool structure_fast(const IMGGRY& a, const std::vector<Tap>& taps, bool dilation
     }
   };
   if (vistelmo::full_box(taps, box)) {
-    vistelmo::byte_rectangle_spans(a.rows, r.rows, nl, nc, rmin, wl, cmin, wc, start, dilation);
+    vistelmo::byte_rectangle_spans(k, a.rows, r.rows, nl, nc, rmin, wl, cmin, wc, start, dilation);
     lift();
     return true;
   }
@@ -327,7 +328,8 @@ IMGGRY by_structure(const IMGGRY& a, const IMGSHT& b, int sign) {
   IMGGRY r(a.nl, a.nc);
   if (!vistelmo::has_pixels(a)) return r;
   const auto taps = vistelmo::window_taps(b, sign, [](short v) { return v != minsht; });
-  if (structure_fast(a, taps, sign < 0, r)) return r;
+  if (structure_fast(vistelmo::span_kernels(vistelmo::current_isa()), a, taps, sign < 0, r))
+    return r;
   Visitor v{r, 0};
   vistelmo::traverse_window(a.rows, a.nl, a.nc, taps, v);
   return r;

@@ -164,9 +164,6 @@ void padded_line(const T* row, const AxisRule& rule, int64_t offset, int64_t len
   for (int64_t x = hi; x < len; x++) edge(x);
 }
 
-// The span kernels are chosen by current_isa(); Isa::kPlain runs the per-pixel walks instead.
-inline bool plain_walks() { return current_isa() == Isa::kPlain; }
-
 // Binary rows as seen through a horizontal shift. Each row is held with fill words on both
 // sides and its spare bits set to the fill, so word(y, j, d) is word j of row y in which the
 // bit of column c holds column c + d (the fill outside the row), for |d| < nc.
@@ -217,15 +214,28 @@ struct ByteRows {
   }
 };
 
-inline void unpack_bits(const IMGBIN& a, ByteRows& b) {
-  for (int l = 0; l < a.nl; l++) span_kernels().unpack_bits(a.rows[l], b.rows[l], a.nc);
+// The bytes of a binary image, by the span kernels k (one pixel at a time where k is null).
+inline void unpack_bits(const SpanKernels* k, const IMGBIN& a, ByteRows& b) {
+  for (int l = 0; l < a.nl; l++) {
+    if (k) {
+      k->unpack_bits(a.rows[l], b.rows[l], a.nc);
+      continue;
+    }
+    for (int c = 0; c < a.nc; c++) b.rows[l][c] = (a.rows[l][c >> 5] >> (31 - (c & 31))) & 1u;
+  }
 }
 
 // Writes the used bits of r from the bytes (non-zero white); spare bits are left alone.
-inline void pack_bits(const ByteRows& b, IMGBIN& r) {
+inline void pack_bits(const SpanKernels* k, const ByteRows& b, IMGBIN& r) {
   std::vector<uint32_t> words(r.wpr);
   for (int l = 0; l < r.nl; l++) {
-    span_kernels().pack_bits(b.rows[l], words.data(), r.nc);
+    if (k) {
+      k->pack_bits(b.rows[l], words.data(), r.nc);
+    } else {
+      std::fill(words.begin(), words.end(), 0u);
+      for (int c = 0; c < r.nc; c++)
+        if (b.rows[l][c]) words[c >> 5] |= 1u << (31 - (c & 31));
+    }
     store_bits(r.rows[l], words.data(), r.wpr, r.nc);
   }
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "processing/kernels/isa.h"
+
 namespace vistelmo {
 
 // Largest number of wires a selection network runs on.
@@ -47,7 +49,7 @@ struct MedianKernels {
   void (*median5_c3_u8)(const uint8_t* const* rows, uint8_t* dst, int64_t n);
 };
 
-// The kernels of current_isa() (the SSE2 build at Isa::kPlain).
-const MedianKernels& median_kernels();
+// Tables from Isa::kSse2 up; at Isa::kPlain the operation runs its own per-element code.
+const MedianKernels* median_kernels(Isa level);
 
 }  // namespace vistelmo

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "processing/kernels/isa.h"
+
 namespace vistelmo {
 
 // Integer sums of S: acc[i] += b[i] (or -=); dst[i] = a[i] + b[i]; acc[i] += b[i]; and
@@ -138,7 +140,7 @@ inline float small_mean_reciprocal(int64_t d) {
   return static_cast<float>(0.5 / static_cast<double>(d) * (1.0 + 0x1p-18));
 }
 
-// The span kernels of current_isa() (the SSE2 build at Isa::kPlain).
-const SpanKernels& span_kernels();
+// Tables from Isa::kSse2 up; at Isa::kPlain the operation runs its own per-element code.
+const SpanKernels* span_kernels(Isa level);
 
 }  // namespace vistelmo

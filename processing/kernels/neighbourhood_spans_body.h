@@ -447,4 +447,4 @@ constexpr SpanKernels spans() {
   return k;
 }
 
-constexpr SpanKernels kSpans = spans();
+constexpr SpanKernels kKernels = spans();

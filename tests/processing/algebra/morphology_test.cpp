@@ -60,6 +60,12 @@ const Win kWindows[] = {{1, 1},  {3, 3},  {1, 4},  {4, 1},   {2, 2},  {5, 3},  {
                         {0, 3},  {3, 0},  {-2, 1}, {70, 1},  {1, 70}, {6, 66}, {15, 15},
                         {16, 9}, {1, 33}, {40, 2}, {3, 600}, {8, 8},  {6, 5},  {8, 9}};
 
+// The span kernels: the plain level takes the per-pixel walks, SSE2, AVX2 and AVX-512 a table
+// each (AVX-512 VBMI the AVX-512 one).
+TEST(SpanTiers, EachLevelRunsItsOwnCode) {
+  fixtures::expect_table_per_level(vistelmo::span_kernels, vistelmo::Isa::kAvx512);
+}
+
 TEST(Rectangle, BinaryMatchesReference) {
   Rng g(1);
   for (auto [nl, nc] : shapes())
