@@ -8,6 +8,7 @@
 
 #include "foundation/constants.h"
 #include "neighbourhood_fixtures.h"
+#include "processing/algebra/morphology_structure_internal.h"
 
 namespace {
 
@@ -378,6 +379,40 @@ IMGGRY ref_grey_structure(const IMGGRY& a, const IMGSHT& b, bool erode) {
       r(l, c) = static_cast<unsigned char>(v);
     }
   return r;
+}
+
+// The choice of way from an element's counts: the rectangle for a full box, every tap for a flat
+// element or where sharing rows saves less than a fifth, two lines at a time for one group of
+// several rows when the kernel takes two lines, else shared rows.
+TEST(Structure, WayFromCounts) {
+  using vistelmo::StructureWay;
+  struct Case {
+    vistelmo::StructureChoice c;
+    StructureWay want;
+  };
+  auto counts = [](bool full, bool flat, size_t taps, size_t shared, size_t groups, size_t first,
+                   int64_t lines) {
+    vistelmo::StructureChoice c;
+    c.full_box = full;
+    c.flat = flat;
+    c.taps = taps;
+    c.shared_taps = shared;
+    c.groups = groups;
+    c.first_group_rows = first;
+    c.rows_lines = lines;
+    return c;
+  };
+  const Case cases[] = {
+      {counts(true, true, 9, 0, 0, 0, 2), StructureWay::kRectangle},
+      {counts(false, true, 5, 0, 0, 0, 2), StructureWay::kEachTap},
+      {counts(false, false, 25, 20, 1, 3, 2), StructureWay::kEachTap},   // 5 x 20 = 4 x 25
+      {counts(false, false, 25, 19, 1, 3, 2), StructureWay::kTwoLines},  // a fifth saved
+      {counts(false, false, 25, 19, 1, 3, 1), StructureWay::kSharedRows},
+      {counts(false, false, 25, 19, 1, 1, 2), StructureWay::kSharedRows},
+      {counts(false, false, 25, 19, 2, 3, 2), StructureWay::kSharedRows},
+      {counts(false, false, 49, 10, 3, 4, 1), StructureWay::kSharedRows},
+  };
+  for (const Case& k : cases) EXPECT_EQ(k.c.way(), k.want) << &k - cases;
 }
 
 TEST(Structure, GreyErosionAndDilationMatchReference) {
