@@ -106,7 +106,7 @@ inline Interior window_interior(int nl, int nc, const std::vector<Tap>& taps) {
 // every tap in order, v.in(rows[l + di][c + dj], tap) when that position lies in the grid and
 // v.out(tap) otherwise; then v.finish(l, c). Pixels whose whole window lies inside take a path
 // without bounds tests. With skip_interior those pixels are not visited at all (a span kernel
-// fills them). This per-pixel walk is the plain tier the span kernels are tested against.
+// fills them). This per-pixel walk is the plain level the span kernels are tested against.
 template <class T, class V>
 void traverse_window(T* const* rows, int nl, int nc, const std::vector<Tap>& taps, V& v,
                      bool skip_interior = false) {

@@ -1,4 +1,4 @@
-// The median kernels: a table per instruction-set level of selection networks along rows, the
+// The median kernels: a table per level from SSE2 up of selection networks along rows, the
 // grey 3 x 3 and 5 x 5 window medians and the sliding-histogram box median. The bodies are in
 // median_kernels_body.h, built per level by median_kernels.cpp; median.cpp keeps the filters,
 // their per-pixel walks and the choice of kernel. Library sources only.

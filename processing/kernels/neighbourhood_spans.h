@@ -1,5 +1,5 @@
 // The span kernels of the neighbourhood filters (morphology, moving averages, majority and
-// weighted votes): a table per instruction-set level, each kernel working along n consecutive
+// weighted votes): a table per level from SSE2 up, each kernel working along n consecutive
 // elements of rows given by pointers, so that window filters run tap outer, output pixels inner.
 // The bodies are in neighbourhood_spans_body.h, built per level by neighbourhood_spans.cpp; the
 // per-pixel walks they are tested against stay with the filters. Library sources only.
