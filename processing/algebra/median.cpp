@@ -250,9 +250,8 @@ Network selection_network(const std::vector<Tap>& taps, int max_wires) {
 }
 
 // A byte network over n outputs; eight singles and a heavy tap by the kernel fixed for them.
-void run_network(const Network& net, const unsigned char* const* src, unsigned char* dst,
-                 int64_t n) {
-  const vistelmo::MedianKernels& k = vistelmo::median_kernels();
+void run_network(const vistelmo::MedianKernels& k, const Network& net,
+                 const unsigned char* const* src, unsigned char* dst, int64_t n) {
   if (net.wires() == 9 && net.hi >= 0)
     k.heavy8_u8(src, net.lo, net.hi, dst, n);
   else
@@ -332,13 +331,12 @@ __attribute__((noinline)) void sliding_histogram(const IMGGRY& a, const std::vec
 }
 
 // Equal weights on a full rectangle of hl x hc (fewer than 2^16 members): column histograms
-// of the current tier.
-void column_histograms(const IMGGRY& a, int64_t dimin, int64_t hl, int64_t djmin, int64_t hc,
-                       const vistelmo::Interior& in, IMGGRY& r) {
+// by the kernel.
+void column_histograms(const vistelmo::MedianKernels& k, const IMGGRY& a, int64_t dimin, int64_t hl,
+                       int64_t djmin, int64_t hc, const vistelmo::Interior& in, IMGGRY& r) {
   std::vector<const unsigned char*> src(in.l1 - in.l0 + hl - 1);
   for (size_t i = 0; i < src.size(); i++) src[i] = a.rows[in.l0 + dimin + i] + in.c0 + djmin;
-  vistelmo::median_kernels().box_median_u8(src.data(), hl, hc, r.rows + in.l0, in.c0, in.l1 - in.l0,
-                                           in.c1 - in.c0);
+  k.box_median_u8(src.data(), hl, hc, r.rows + in.l0, in.c0, in.l1 - in.l0, in.c1 - in.c0);
 }
 
 // Windows of up to this many samples (weights over their common factor) go through a selection
@@ -352,24 +350,25 @@ constexpr int64_t kBoxHistogram = 81;
 // The pixels whose whole window lies inside, by span kernels: a sorting network for a full 3 x 3
 // or 5 x 5 window of equal weights (equal weights select the same rank as weights of one),
 // column histograms for full rectangles from 9 x 9, a selection network for other small
-// windows, else a sliding histogram. False when the plain tier is to do everything.
-bool median_interior(const IMGGRY& a, const std::vector<Tap>& taps, int64_t w,
-                     const vistelmo::Interior& in, IMGGRY& r) {
-  if (vistelmo::plain_walks() || w < 1 || w > INT32_MAX || in.empty()) return false;
+// windows, else a sliding histogram. False (at the plain level, k null) when the per-pixel walk
+// is to do everything.
+bool median_interior(const vistelmo::MedianKernels* k, const IMGGRY& a,
+                     const std::vector<Tap>& taps, int64_t w, const vistelmo::Interior& in,
+                     IMGGRY& r) {
+  if (!k || w < 1 || w > INT32_MAX || in.empty()) return false;
   const vistelmo::TapBox box = vistelmo::tap_box(taps);
   const int64_t dimin = box.rmin, djmin = box.cmin, hl = box.rows(), hc = box.cols();
   const bool rectangle = vistelmo::full_box(taps, box), square = rectangle && hl == hc;
   if (square && (hl == 3 || hl == 5)) {
-    const vistelmo::MedianKernels& k = vistelmo::median_kernels();
     const unsigned char* rows[5];
     for (int64_t l = in.l0; l < in.l1; l++) {
       for (int64_t i = 0; i < hl; i++) rows[i] = a.rows[l + dimin + i] + in.c0 + djmin;
-      (hl == 3 ? k.median3_u8 : k.median5_u8)(rows, r.rows[l] + in.c0, in.c1 - in.c0);
+      (hl == 3 ? k->median3_u8 : k->median5_u8)(rows, r.rows[l] + in.c0, in.c1 - in.c0);
     }
     return true;
   }
   if (rectangle && hl * hc >= kBoxHistogram && hl * hc < 65536) {
-    column_histograms(a, dimin, hl, djmin, hc, in, r);
+    column_histograms(*k, a, dimin, hl, djmin, hc, in, r);
     return true;
   }
   const Network net = selection_network(taps, kNetworkWires);
@@ -377,7 +376,7 @@ bool median_interior(const IMGGRY& a, const std::vector<Tap>& taps, int64_t w,
     std::vector<const unsigned char*> src(net.wires());
     for (int64_t l = in.l0; l < in.l1; l++) {
       network_sources(a.rows, taps, net, l, in.c0, src);
-      run_network(net, src.data(), r.rows[l] + in.c0, in.c1 - in.c0);
+      run_network(*k, net, src.data(), r.rows[l] + in.c0, in.c1 - in.c0);
     }
   } else {
     sliding_histogram(a, taps, w, in, r);
@@ -398,8 +397,8 @@ IMGDBL double_median(const IMGDBL& a, const IMGGRY& m) {
   Selection<double> sel{v, r.rows, 0};
   const std::vector<Tap> taps = weighted_taps(m);
   const vistelmo::Interior in = vistelmo::window_interior(a.nl, a.nc, taps);
-  const Network net =
-      !vistelmo::plain_walks() && !in.empty() ? selection_network(taps, kNetworkWires) : Network{};
+  const vistelmo::MedianKernels* k = vistelmo::median_kernels(vistelmo::current_isa());
+  const Network net = k && !in.empty() ? selection_network(taps, kNetworkWires) : Network{};
   const bool fast = net.wires() > 0;
   if (fast) {
     auto one = [&](int64_t l, int64_t c) {
@@ -438,7 +437,7 @@ IMGDBL double_median(const IMGDBL& a, const IMGGRY& m) {
         rows[5] = a.rows[u + box.rmin + (two ? 3 : 2)] + in.c0 + box.cmin;
         double* dst[4] = {r.rows[t] + in.c0, two ? r.rows[t + 1] + in.c0 : spare.data(),
                           r.rows[u] + in.c0, two ? r.rows[u + 1] + in.c0 : spare.data()};
-        const int bits = vistelmo::median_kernels().median3_f64(rows, dst, n);
+        const int bits = k->median3_f64(rows, dst, n);
         zero[t] |= bits & 1;
         if (two) zero[t + 1] |= (bits >> 1) & 1;
         suspect[y + 1] = suspect[y + 2] = (bits >> 2) & 1;
@@ -453,15 +452,14 @@ IMGDBL double_median(const IMGDBL& a, const IMGGRY& m) {
         if (square5) {
           const double* rows[5];
           for (int64_t i = 0; i < 5; i++) rows[i] = a.rows[l + box.rmin + i] + in.c0 + box.cmin;
-          redo[l] = vistelmo::median_kernels().median5_f64(rows, out, n);
+          redo[l] = k->median5_f64(rows, out, n);
         } else if (middle) {
           network_sources(a.rows, taps, net, l, in.c0, src);
-          redo[l] = vistelmo::median_kernels().middle_f64(src.data(), net.wires(), out, n);
+          redo[l] = k->middle_f64(src.data(), net.wires(), out, n);
         } else {
           network_sources(a.rows, taps, net, l, in.c0, src);
-          redo[l] = vistelmo::median_kernels().network_f64(
-              src.data(), net.wires(), net.pairs.data(), static_cast<int>(net.pairs.size() / 2),
-              net.out, out, n);
+          redo[l] = k->network_f64(src.data(), net.wires(), net.pairs.data(),
+                                   static_cast<int>(net.pairs.size() / 2), net.out, out, n);
         }
       }
     }
@@ -479,9 +477,9 @@ IMGDBL double_median(const IMGDBL& a, const IMGGRY& m) {
 
 // Grey median of r's size into r; empty windows give 0 (else selection makes them fatal for
 // totals up to 19).
-void grey_median(const IMGGRY& a, const std::vector<Tap>& taps, int64_t w, bool empty_zero,
-                 IMGGRY& r) {
-  const bool fast = median_interior(a, taps, w, vistelmo::window_interior(a.nl, a.nc, taps), r);
+void grey_median(const vistelmo::MedianKernels* k, const IMGGRY& a, const std::vector<Tap>& taps,
+                 int64_t w, bool empty_zero, IMGGRY& r) {
+  const bool fast = median_interior(k, a, taps, w, vistelmo::window_interior(a.nl, a.nc, taps), r);
   // The plain walk: everything, or the border band with fewer samples.
   if (w <= kSmallWindow && !empty_zero) {
     VETOR<unsigned char> v(static_cast<int>(w));
@@ -498,7 +496,9 @@ void grey_median(const IMGGRY& a, const std::vector<Tap>& taps, int64_t w, bool 
 
 IMGGRY mediana(const IMGGRY& a, const IMGGRY& m) {
   IMGGRY r(a.nl, a.nc);
-  if (vistelmo::has_pixels(a)) grey_median(a, weighted_taps(m), total_weight(m), false, r);
+  if (vistelmo::has_pixels(a))
+    grey_median(vistelmo::median_kernels(vistelmo::current_isa()), a, weighted_taps(m),
+                total_weight(m), false, r);
   return r;
 }
 
@@ -507,18 +507,18 @@ IMGDBL mediana(const IMGDBL& a, const IMGGRY& m) { return double_median(a, m); }
 // The interior of a colour median on the bytes of its rows, channel by channel: the 3 x 3 and
 // 5 x 5 kernels of three channels, or a selection network whose taps lie 3 bytes a column apart.
 // False where neither serves.
-bool colour_interior(const IMGCOR& a, const std::vector<Tap>& taps, int64_t w,
-                     const vistelmo::Interior& in, IMGCOR& r) {
-  if (vistelmo::plain_walks() || w < 1 || w > INT32_MAX || in.empty()) return false;
+bool colour_interior(const vistelmo::MedianKernels* k, const IMGCOR& a,
+                     const std::vector<Tap>& taps, int64_t w, const vistelmo::Interior& in,
+                     IMGCOR& r) {
+  if (!k || w < 1 || w > INT32_MAX || in.empty()) return false;
   auto bytes = [](COR* p) { return reinterpret_cast<unsigned char*>(p); };
   const vistelmo::TapBox box = vistelmo::tap_box(taps);
   const int64_t hl = box.rows(), n = 3 * (in.c1 - in.c0);
   if (vistelmo::full_box(taps, box) && hl == box.cols() && (hl == 3 || hl == 5)) {
-    const vistelmo::MedianKernels& k = vistelmo::median_kernels();
     const unsigned char* rows[5];
     for (int64_t l = in.l0; l < in.l1; l++) {
       for (int64_t i = 0; i < hl; i++) rows[i] = bytes(a.rows[l + box.rmin + i] + in.c0 + box.cmin);
-      (hl == 3 ? k.median3_c3_u8 : k.median5_c3_u8)(rows, bytes(r.rows[l] + in.c0), n);
+      (hl == 3 ? k->median3_c3_u8 : k->median5_c3_u8)(rows, bytes(r.rows[l] + in.c0), n);
     }
     return true;
   }
@@ -530,7 +530,7 @@ bool colour_interior(const IMGCOR& a, const std::vector<Tap>& taps, int64_t w,
       const Tap& t = taps[net.tap[i]];
       src[i] = bytes(a.rows[l + t.di] + in.c0 + t.dj);
     }
-    run_network(net, src.data(), bytes(r.rows[l] + in.c0), n);
+    run_network(*k, net, src.data(), bytes(r.rows[l] + in.c0), n);
   }
   return true;
 }
@@ -542,7 +542,8 @@ IMGCOR mediana(const IMGCOR& a, const IMGGRY& m) {
   if (!vistelmo::has_pixels(r)) return r;
   const std::vector<Tap> taps = weighted_taps(m);
   const int64_t w = total_weight(m);
-  if (colour_interior(a, taps, w, vistelmo::window_interior(a.nl, a.nc, taps), r)) {
+  const vistelmo::MedianKernels* k = vistelmo::median_kernels(vistelmo::current_isa());
+  if (colour_interior(k, a, taps, w, vistelmo::window_interior(a.nl, a.nc, taps), r)) {
     // The border band: few samples sorted, more counted.
     if (w <= kSmallWindow) {
       ColourSelection s{};
@@ -565,7 +566,7 @@ IMGCOR mediana(const IMGCOR& a, const IMGGRY& m) {
       const unsigned char* p = reinterpret_cast<const unsigned char*>(a.rows[l]) + ch;
       for (int c = 0; c < a.nc; c++) plane.rows[l][c] = p[3 * c];
     }
-    grey_median(plane, taps, w, true, out);
+    grey_median(k, plane, taps, w, true, out);
     for (int l = 0; l < a.nl; l++) {
       unsigned char* q = reinterpret_cast<unsigned char*>(r.rows[l]) + ch;
       for (int c = 0; c < a.nc; c++) q[3 * c] = out.rows[l][c];

@@ -38,7 +38,8 @@ void vote_interior(const vistelmo::ByteRows& src, const std::vector<Tap>& taps, 
 
 // A 3 x 3 window of equal weights on words: white where more present samples are white than
 // black; the interior by a bit-sliced count of 5 or more, the edge pixels one at a time.
-bool majority3x3(const IMGBIN& a, const std::vector<Tap>& taps, IMGBIN& r) {
+bool majority3x3(const vistelmo::SpanKernels& k, const IMGBIN& a, const std::vector<Tap>& taps,
+                 IMGBIN& r) {
   const vistelmo::TapBox box = vistelmo::tap_box(taps);
   if (taps.size() != 9 || !box.equal || box.rmin != -1 || box.rmax != 1 || box.cmin != -1 ||
       box.cmax != 1)
@@ -54,7 +55,6 @@ bool majority3x3(const IMGBIN& a, const std::vector<Tap>& taps, IMGBIN& r) {
     uint32_t& w = r.rows[l][c >> 5];
     w = white > black ? w | mask : w & ~mask;
   };
-  const vistelmo::SpanKernels& k = vistelmo::span_kernels();
   const uint32_t used = vistelmo::last_word_mask(nc);
   for (int l = 1; l + 1 < nl; l++) {
     const uint32_t* rows[3] = {a.rows[l - 1], a.rows[l], a.rows[l + 1]};
@@ -73,24 +73,24 @@ bool majority3x3(const IMGBIN& a, const std::vector<Tap>& taps, IMGBIN& r) {
 IMGBIN mediana(const IMGBIN& a, const IMGGRY& m) {
   IMGBIN r(a.nl, a.nc);
   if (!vistelmo::has_pixels(a)) return r;
-  if (!vistelmo::plain_walks() && majority3x3(a, weighted_taps(m), r)) return r;
+  const vistelmo::SpanKernels* k = vistelmo::span_kernels(vistelmo::current_isa());
+  if (k && majority3x3(*k, a, weighted_taps(m), r)) return r;
   vistelmo::ByteRows src(a.nl, a.nc), dst(a.nl, a.nc);
-  vistelmo::unpack_bits(a, src);
+  vistelmo::unpack_bits(k, a, src);
   const std::vector<Tap> taps = weighted_taps(m);
   const vistelmo::Interior in = vistelmo::window_interior(a.nl, a.nc, taps);
   const int64_t w = total_weight(m);
   // Interior: every window holds all its samples, so white wins where the white weight
   // exceeds half the total; votes summed a tap at a time across the row.
-  const bool fast = !vistelmo::plain_walks() && !in.empty() && w <= 65535;
+  const bool fast = k && !in.empty() && w <= 65535;
   if (fast) {
-    const vistelmo::SpanKernels& k = vistelmo::span_kernels();
     if (w <= 255)
-      vote_interior<uint8_t>(src, taps, w, in, k.add_weighted_u8, k.above_u8, dst);
+      vote_interior<uint8_t>(src, taps, w, in, k->add_weighted_u8, k->above_u8, dst);
     else
-      vote_interior<uint16_t>(src, taps, w, in, k.add_weighted_u16, k.above_u16, dst);
+      vote_interior<uint16_t>(src, taps, w, in, k->add_weighted_u16, k->above_u16, dst);
   }
   MajorityVote vote{dst.rows.data(), 0, 0};
   vistelmo::traverse_window(src.rows.data(), a.nl, a.nc, taps, vote, fast);
-  vistelmo::pack_bits(dst, r);
+  vistelmo::pack_bits(k, dst, r);
   return r;
 }

@@ -213,9 +213,11 @@ bool runs_fit(const IMGBIN& a, const std::vector<Run>& runs) {
   return true;
 }
 
+// The runs of words are the fast form: the plain level takes the per-pixel walks.
 template <class Op>
-bool structure_by_runs(const IMGBIN& a, const std::vector<Tap>& taps, IMGBIN& r) {
-  if (vistelmo::plain_walks() || taps.empty() || !vistelmo::has_pixels(a)) return false;
+bool structure_by_runs(vistelmo::Isa level, const IMGBIN& a, const std::vector<Tap>& taps,
+                       IMGBIN& r) {
+  if (level == vistelmo::Isa::kPlain || taps.empty() || !vistelmo::has_pixels(a)) return false;
   const std::vector<Run> runs = member_runs(taps);
   if (!runs_fit(a, runs)) return false;
   by_runs<Op>(a, runs, r);
@@ -224,8 +226,8 @@ bool structure_by_runs(const IMGBIN& a, const std::vector<Tap>& taps, IMGBIN& r)
 
 // The rectangle as runs: one of wc columns from -hc on each of the wl rows from -hr.
 template <class Op>
-bool rectangle_by_runs(IMGBIN& a, int wl, int wc, int64_t hr, int64_t hc) {
-  if (vistelmo::plain_walks() || wl < 1 || wc < 1 || !vistelmo::has_pixels(a)) return false;
+bool rectangle_by_runs(vistelmo::Isa level, IMGBIN& a, int wl, int wc, int64_t hr, int64_t hc) {
+  if (level == vistelmo::Isa::kPlain || wl < 1 || wc < 1 || !vistelmo::has_pixels(a)) return false;
   std::vector<Run> runs;
   for (int64_t i = 0; i < wl; i++) runs.push_back({i - hr, -hc, wc});
   if (!runs_fit(a, runs)) return false;
@@ -240,7 +242,8 @@ bool rectangle_by_runs(IMGBIN& a, int wl, int wc, int64_t hr, int64_t hc) {
 }  // namespace
 
 IMGBIN erosao(IMGBIN a, int nl, int nc) {
-  if (rectangle_by_runs<AndWords>(a, nl, nc, (int64_t{nl} - 1) / 2, (int64_t{nc} - 1) / 2))
+  if (rectangle_by_runs<AndWords>(vistelmo::current_isa(), a, nl, nc, (int64_t{nl} - 1) / 2,
+                                  (int64_t{nc} - 1) / 2))
     return a;
   rectangle<AndWords>(a, nl, nc, (int64_t{nl} - 1) / 2, (int64_t{nc} - 1) / 2);
   return a;
@@ -249,21 +252,22 @@ IMGBIN erosao(IMGBIN a, int nl, int nc) {
 IMGBIN dilat(IMGBIN a, int nl, int nc) {
   const int64_t hr = int64_t{nl} - 1 - (int64_t{nl} - 1) / 2;
   const int64_t hc = int64_t{nc} - 1 - (int64_t{nc} - 1) / 2;
-  if (!rectangle_by_runs<OrWords>(a, nl, nc, hr, hc)) rectangle<OrWords>(a, nl, nc, hr, hc);
+  if (!rectangle_by_runs<OrWords>(vistelmo::current_isa(), a, nl, nc, hr, hc))
+    rectangle<OrWords>(a, nl, nc, hr, hc);
   return a;
 }
 
 IMGBIN operator-(const IMGBIN& a, const IMGBIN& b) {
   const std::vector<Tap> taps = white_members(b, 1);
   IMGBIN r(a.nl, a.nc);
-  if (structure_by_runs<AndWords>(a, taps, r)) return r;
+  if (structure_by_runs<AndWords>(vistelmo::current_isa(), a, taps, r)) return r;
   return by_structure<AndWords>(a, taps);
 }
 
 IMGBIN operator+(const IMGBIN& a, const IMGBIN& b) {
   const std::vector<Tap> taps = white_members(b, -1);
   IMGBIN r(a.nl, a.nc);
-  if (structure_by_runs<OrWords>(a, taps, r)) return r;
+  if (structure_by_runs<OrWords>(vistelmo::current_isa(), a, taps, r)) return r;
   return by_structure<OrWords>(a, taps);
 }
 

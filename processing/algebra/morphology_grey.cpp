@@ -100,13 +100,14 @@ T calm(T v, bool max) {
 // Columns offset .. offset + len - 1 of a row of n into line, calm, the outside value (calm)
 // off the row.
 template <class T>
-void calm_line(const T* row, int64_t n, int64_t offset, int64_t len, T outside, bool max, T* line) {
+void calm_line(const RedKernels<T>& k, const T* row, int64_t n, int64_t offset, int64_t len,
+               T outside, bool max, T* line) {
   const int64_t lo = std::clamp<int64_t>(-offset, 0, len);
   const int64_t hi = std::clamp<int64_t>(n - offset, lo, len);
   std::fill(line, line + lo, outside);
   if constexpr (std::is_floating_point_v<T>)
-    vistelmo::span_kernels().calm_copy_f32(
-        row + lo + offset, calm(std::numeric_limits<T>::quiet_NaN(), max), line + lo, hi - lo);
+    k.calm_copy(row + lo + offset, calm(std::numeric_limits<T>::quiet_NaN(), max), line + lo,
+                hi - lo);
   else
     std::copy(row + lo + offset, row + hi + offset, line + lo);
   std::fill(line + hi, line + len, outside);
@@ -154,26 +155,29 @@ void window_line(const RedKernels<T>& k, T* line, T* spare, int64_t len, int64_t
 // The centred 3 x 3 rectangle of bytes whose outside value changes nothing (255 for the
 // minimum, 0 for the maximum): in one pass, an edge row or column standing for the missing one.
 // dst apart from src.
-bool rectangle3x3(uint8_t* const* src, uint8_t* const* dst, int nl, int nc, uint8_t outside,
-                  bool max) {
+bool rectangle3x3(const vistelmo::SpanKernels& k, uint8_t* const* src, uint8_t* const* dst, int nl,
+                  int nc, uint8_t outside, bool max) {
   if (outside != (max ? 0 : 255) || src[0] == dst[0]) return false;
-  const vistelmo::SpanKernels& k = vistelmo::span_kernels();
   auto inner = max ? k.max3x3_u8 : k.min3x3_u8;
   auto red = [max](uint8_t x, uint8_t y) { return max ? std::max(x, y) : std::min(x, y); };
-  for (int l = 0; l < nl; l++) {
-    const uint8_t* rows[3] = {src[std::max(l - 1, 0)], src[l], src[std::min(l + 1, nl - 1)]};
-    if (nc >= 3) inner(rows, dst[l] + 1, nc - 2);
-    for (int c : {0, nc - 1}) {
-      uint8_t v = outside;
-      for (int j = std::max(c - 1, 0); j <= std::min(c + 1, nc - 1); j++)
-        for (const uint8_t* r : rows) v = red(v, r[j]);
-      dst[l][c] = v;
-    }
+  for (int l = 0; l < nl; l += 2) {
+    const int count = std::min(2, nl - l);
+    const uint8_t* rows[4] = {src[std::max(l - 1, 0)], src[l], src[std::min(l + 1, nl - 1)],
+                              src[std::min(l + 2, nl - 1)]};
+    uint8_t* out[2] = {dst[l] + 1, dst[l + count - 1] + 1};
+    if (nc >= 3) inner(rows, count, out, nc - 2);
+    for (int p = 0; p < count; p++)
+      for (int c : {0, nc - 1}) {
+        uint8_t v = outside;
+        for (int j = std::max(c - 1, 0); j <= std::min(c + 1, nc - 1); j++)
+          for (int q = p; q < p + 3; q++) v = red(v, rows[q][j]);
+        dst[l + p][c] = v;
+      }
   }
   return true;
 }
 template <class T>
-bool rectangle3x3(T* const*, T* const*, int, int, T, bool) {
+bool rectangle3x3(const vistelmo::SpanKernels&, T* const*, T* const*, int, int, T, bool) {
   return false;
 }
 
@@ -181,12 +185,12 @@ bool rectangle3x3(T* const*, T* const*, int, int, T, bool) {
 // the window's rows reduced down in one pass (rows off the image left out) into a line whose
 // ends hold the outside value, then that line reduced across in another, both by the taps
 // kernel. dst apart from src.
-bool rectangle_small(uint8_t* const* src, uint8_t* const* dst, int nl, int nc, int64_t orow,
-                     int64_t wl, int64_t ocol, int64_t wc, uint8_t outside, bool max) {
+bool rectangle_small(const vistelmo::SpanKernels& k, uint8_t* const* src, uint8_t* const* dst,
+                     int nl, int nc, int64_t orow, int64_t wl, int64_t ocol, int64_t wc,
+                     uint8_t outside, bool max) {
   if (outside != (max ? 0 : 255) || wl < 1 || wl > 8 || wc < 1 || wc > 8 || orow > 0 ||
       orow <= -wl || ocol > 0 || ocol <= -wc)
     return false;
-  const vistelmo::SpanKernels& k = vistelmo::span_kernels();
   auto taps = max ? k.max_taps_u8 : k.min_taps_u8;
   std::vector<uint8_t> line(static_cast<size_t>(nc + wc - 1), outside), zeros(8, 0);
   const uint8_t* from[8];
@@ -201,7 +205,8 @@ bool rectangle_small(uint8_t* const* src, uint8_t* const* dst, int nl, int nc, i
   return true;
 }
 template <class T>
-bool rectangle_small(T* const*, T* const*, int, int, int64_t, int64_t, int64_t, int64_t, T, bool) {
+bool rectangle_small(const vistelmo::SpanKernels&, T* const*, T* const*, int, int, int64_t, int64_t,
+                     int64_t, int64_t, T, bool) {
   return false;
 }
 
@@ -239,7 +244,7 @@ bool rectangle_rows(T* const* src, T* const* dst, int nl, int nc, int64_t orow, 
     if (iy < 0 || iy >= nl) {
       std::fill(row(0, y), row(0, y) + nc, outside);
     } else if (wc != 3 || ocol != -1 || !window3_row(k, src[iy], nc, outside, max, row(0, y))) {
-      calm_line(src[iy], nc, ocol, len, outside, max, line.data());
+      calm_line(k, src[iy], nc, ocol, len, outside, max, line.data());
       window_line(k, line.data(), line.data() + len + 2 * kSlack, len, wc, row(0, y), nc);
     }
     for (size_t j = 1; j < levels; j++) {
@@ -270,14 +275,14 @@ bool rectangle_rows(T* const* src, T* const* dst, int nl, int nc, int64_t orow, 
 // outside value off the image. dst apart from src. Rows in order while the column levels stay
 // in cache, else in strips of columns whose row-pass results stay in cache for the column pass.
 template <class T>
-void rectangle_spans(T* const* src, T* const* dst, int nl, int nc, int64_t orow, int64_t wl,
-                     int64_t ocol, int64_t wc, T outside, bool max,
-                     const Finish<T>& finish = Finish<T>()) {
+void rectangle_spans(const vistelmo::SpanKernels& spans, T* const* src, T* const* dst, int nl,
+                     int nc, int64_t orow, int64_t wl, int64_t ocol, int64_t wc, T outside,
+                     bool max, const Finish<T>& finish = Finish<T>()) {
   if (orow == -1 && wl == 3 && ocol == -1 && wc == 3 &&
-      rectangle3x3(src, dst, nl, nc, outside, max))
+      rectangle3x3(spans, src, dst, nl, nc, outside, max))
     return;
-  if (rectangle_small(src, dst, nl, nc, orow, wl, ocol, wc, outside, max)) return;
-  const RedKernels<T> k = red_kernels(vistelmo::span_kernels(), T{}, max);
+  if (rectangle_small(spans, src, dst, nl, nc, orow, wl, ocol, wc, outside, max)) return;
+  const RedKernels<T> k = red_kernels(spans, T{}, max);
   outside = calm(outside, max);
   if (rectangle_rows(src, dst, nl, nc, orow, wl, ocol, wc, outside, k, max, finish)) return;
   const int64_t h = nl + wl - 1;
@@ -299,7 +304,7 @@ void rectangle_spans(T* const* src, T* const* dst, int nl, int nc, int64_t orow,
         std::fill(prow(y), prow(y) + s, outside);
         continue;
       }
-      calm_line(src[iy], nc, x0 + ocol, len, outside, max, line.data());
+      calm_line(k, src[iy], nc, x0 + ocol, len, outside, max, line.data());
       window_line(k, line.data(), line.data() + len + 2 * kSlack, len, wc, prow(y), s);
     }
     for (int64_t q = 1; q < p;) {
@@ -319,30 +324,29 @@ void rectangle_spans(T* const* src, T* const* dst, int nl, int nc, int64_t orow,
   }
 }
 
-// Whether the span form takes the rectangle.
+// Whether the span form takes the rectangle: never at the plain level (k null).
 template <class Img>
-bool rectangle_fits(const Img& a, int wl, int wc, int64_t hr, int64_t hc) {
-  return !vistelmo::plain_walks() && vistelmo::has_pixels(a) && spans_fit(a.nl, -hr, wl) &&
-         spans_fit(a.nc, -hc, wc);
+bool rectangle_fits(const vistelmo::SpanKernels* k, const Img& a, int wl, int wc, int64_t hr,
+                    int64_t hc) {
+  return k && vistelmo::has_pixels(a) && spans_fit(a.nl, -hr, wl) && spans_fit(a.nc, -hc, wc);
 }
 
 // The span form into a fresh image with a's size and centre and the outside value outside (read
 // outside a and kept by the result), the start value kept first. (A fresh result: the column
 // strips read a's rows after earlier strips are done.)
 template <class Img>
-Img rectangle_fast(const Img& a, int wl, int wc, int64_t hr, int64_t hc,
-                   typename Img::Pixel outside, typename Img::Pixel start, bool max) {
+Img rectangle_fast(const vistelmo::SpanKernels& k, const Img& a, int wl, int wc, int64_t hr,
+                   int64_t hc, typename Img::Pixel outside, typename Img::Pixel start, bool max) {
   Img r(a.nl, a.nc);
   r.lc = a.lc;
   r.cc = a.cc;
   r.backg = outside;
   Finish<typename Img::Pixel> finish;
   if constexpr (std::is_floating_point_v<typename Img::Pixel>) {
-    const vistelmo::SpanKernels& k = vistelmo::span_kernels();
     finish.first = max ? k.max_first_f32 : k.min_first_f32;
     finish.start = start;
   }
-  rectangle_spans(a.rows, r.rows, a.nl, a.nc, -hr, wl, -hc, wc, outside, max, finish);
+  rectangle_spans(k, a.rows, r.rows, a.nl, a.nc, -hr, wl, -hc, wc, outside, max, finish);
   return r;
 }
 
@@ -351,16 +355,17 @@ int64_t dilation_half(int size) { return int64_t{size} - 1 - (int64_t{size} - 1)
 
 }  // namespace
 
-void vistelmo::byte_rectangle_spans(uint8_t* const* src, uint8_t* const* dst, int nl, int nc,
-                                    int64_t orow, int64_t wl, int64_t ocol, int64_t wc,
-                                    uint8_t outside, bool max) {
-  rectangle_spans(src, dst, nl, nc, orow, wl, ocol, wc, outside, max);
+void vistelmo::byte_rectangle_spans(const SpanKernels& k, uint8_t* const* src, uint8_t* const* dst,
+                                    int nl, int nc, int64_t orow, int64_t wl, int64_t ocol,
+                                    int64_t wc, uint8_t outside, bool max) {
+  rectangle_spans(k, src, dst, nl, nc, orow, wl, ocol, wc, outside, max);
 }
 
 IMGGRY erosao(const IMGGRY& a, int nl, int nc) {
-  if (rectangle_fits(a, nl, nc, erosion_half(nl), erosion_half(nc)))
-    return rectangle_fast(a, nl, nc, erosion_half(nl), erosion_half(nc), uint8_t{255}, uint8_t{255},
-                          false);
+  const vistelmo::SpanKernels* k = vistelmo::span_kernels(vistelmo::current_isa());
+  if (rectangle_fits(k, a, nl, nc, erosion_half(nl), erosion_half(nc)))
+    return rectangle_fast(*k, a, nl, nc, erosion_half(nl), erosion_half(nc), uint8_t{255},
+                          uint8_t{255}, false);
   IMGGRY r(a);
   r.backg = 255;
   rectangle(r, nl, nc, erosion_half(nl), erosion_half(nc), static_cast<unsigned char>(255),
@@ -369,9 +374,10 @@ IMGGRY erosao(const IMGGRY& a, int nl, int nc) {
 }
 
 IMGGRY dilat(const IMGGRY& a, int nl, int nc) {
-  if (rectangle_fits(a, nl, nc, dilation_half(nl), dilation_half(nc)))
-    return rectangle_fast(a, nl, nc, dilation_half(nl), dilation_half(nc), uint8_t{0}, uint8_t{0},
-                          true);
+  const vistelmo::SpanKernels* k = vistelmo::span_kernels(vistelmo::current_isa());
+  if (rectangle_fits(k, a, nl, nc, dilation_half(nl), dilation_half(nc)))
+    return rectangle_fast(*k, a, nl, nc, dilation_half(nl), dilation_half(nc), uint8_t{0},
+                          uint8_t{0}, true);
   IMGGRY r(a);
   r.backg = 0;
   rectangle(r, nl, nc, dilation_half(nl), dilation_half(nc), static_cast<unsigned char>(0),
@@ -380,8 +386,9 @@ IMGGRY dilat(const IMGGRY& a, int nl, int nc) {
 }
 
 IMGFLT erosao(const IMGFLT& a, int nl, int nc) {
-  if (rectangle_fits(a, nl, nc, erosion_half(nl), erosion_half(nc)))
-    return rectangle_fast(a, nl, nc, erosion_half(nl), erosion_half(nc), a.backg,
+  const vistelmo::SpanKernels* k = vistelmo::span_kernels(vistelmo::current_isa());
+  if (rectangle_fits(k, a, nl, nc, erosion_half(nl), erosion_half(nc)))
+    return rectangle_fast(*k, a, nl, nc, erosion_half(nl), erosion_half(nc), a.backg,
                           static_cast<float>(infinito), false);
   IMGFLT r(a);
   rectangle(r, nl, nc, erosion_half(nl), erosion_half(nc), static_cast<float>(infinito), Smaller());
@@ -389,8 +396,9 @@ IMGFLT erosao(const IMGFLT& a, int nl, int nc) {
 }
 
 IMGFLT dilat(const IMGFLT& a, int nl, int nc) {
-  if (rectangle_fits(a, nl, nc, dilation_half(nl), dilation_half(nc)))
-    return rectangle_fast(a, nl, nc, dilation_half(nl), dilation_half(nc), a.backg,
+  const vistelmo::SpanKernels* k = vistelmo::span_kernels(vistelmo::current_isa());
+  if (rectangle_fits(k, a, nl, nc, dilation_half(nl), dilation_half(nc)))
+    return rectangle_fast(*k, a, nl, nc, dilation_half(nl), dilation_half(nc), a.backg,
                           static_cast<float>(-infinito), true);
   IMGFLT r(a);
   rectangle(r, nl, nc, dilation_half(nl), dilation_half(nc), static_cast<float>(-infinito),

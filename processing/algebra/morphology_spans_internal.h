@@ -18,9 +18,10 @@ struct RedKernels {
   void (*red_into)(T*, const T*, int64_t);
   void (*red4)(const T*, const T*, const T*, const T*, T*, int64_t);
   // Three samples across straight from a row, false where it holds a NaN; three rows down then
-  // red(start, ..) (the float kernels only).
+  // red(start, ..); a copy with NaNs replaced (the float kernels only).
   bool (*red3)(const T*, T*, int64_t) = nullptr;
   void (*red3_first)(T, const T*, const T*, const T*, T*, int64_t) = nullptr;
+  void (*calm_copy)(const T*, T, T*, int64_t) = nullptr;
 };
 
 inline RedKernels<uint8_t> red_kernels(const SpanKernels& k, uint8_t, bool max) {
@@ -29,10 +30,10 @@ inline RedKernels<uint8_t> red_kernels(const SpanKernels& k, uint8_t, bool max) 
 }
 // Float lines pass through calm first, so their kernels meet no NaN.
 inline RedKernels<float> red_kernels(const SpanKernels& k, float, bool max) {
-  return max ? RedKernels<float>{k.max2_num_f32, k.max_into_num_f32, k.max4_num_f32, k.max3_num_f32,
-                                 k.max3_first_num_f32}
-             : RedKernels<float>{k.min2_num_f32, k.min_into_num_f32, k.min4_num_f32, k.min3_num_f32,
-                                 k.min3_first_num_f32};
+  return max ? RedKernels<float>{k.max2_num_f32, k.max_into_num_f32,   k.max4_num_f32,
+                                 k.max3_num_f32, k.max3_first_num_f32, k.calm_copy_f32}
+             : RedKernels<float>{k.min2_num_f32, k.min_into_num_f32,   k.min4_num_f32,
+                                 k.min3_num_f32, k.min3_first_num_f32, k.calm_copy_f32};
 }
 
 // Lines that the span form handles with padding of a sensible size.
@@ -42,7 +43,8 @@ inline bool spans_fit(int n, int64_t offset, int64_t size) {
 
 // dst(l, c) = min or max (max set) over the rectangle rows l + orow .. l + orow + wl - 1, columns
 // c + ocol .. c + ocol + wc - 1 of src, reading outside off the image. dst apart from src.
-void byte_rectangle_spans(uint8_t* const* src, uint8_t* const* dst, int nl, int nc, int64_t orow,
-                          int64_t wl, int64_t ocol, int64_t wc, uint8_t outside, bool max);
+void byte_rectangle_spans(const SpanKernels& k, uint8_t* const* src, uint8_t* const* dst, int nl,
+                          int nc, int64_t orow, int64_t wl, int64_t ocol, int64_t wc,
+                          uint8_t outside, bool max);
 
 }  // namespace vistelmo

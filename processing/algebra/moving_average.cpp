@@ -104,9 +104,10 @@ struct Divisors {
 // row's vertical means (separable) or column sums (direct) then go across the row.
 // S holds the sums: 16 bits where every sum stays below 2^16 (and every divisor <= 256).
 template <class S>
-IMGGRY grey_spans(const IMGGRY& a, int wl, int wc, bool separable, bool edge) {
+IMGGRY grey_spans(const vistelmo::SpanKernels& k, const IMGGRY& a, int wl, int wc, bool separable,
+                  bool edge) {
   IMGGRY r = fresh_result(a, separable);
-  const SpanWindow w(a.nl, a.nc, wl, wc, edge);
+  const SpanWindow w(k, a.nl, a.nc, wl, wc, edge);
   const int nl = a.nl, nc = a.nc;
   const vistelmo::SumKernels<S>& sk = sums_of<S>(w.k);
   std::vector<S> colsum(nc, 0), line(2 * (nc + wc - 1)), sums(nc);
@@ -147,9 +148,9 @@ IMGGRY grey_spans(const IMGGRY& a, int wl, int wc, bool separable, bool edge) {
 // The direct form when column windows of bytes fit 16 bits: each row's window sums across
 // (16-bit lanes) go into a ring as the row enters, and 32-bit column sums of those run down the
 // image. The integer sums are the same in any order.
-IMGGRY grey_rows_first(const IMGGRY& a, int wl, int wc, bool edge) {
+IMGGRY grey_rows_first(const vistelmo::SpanKernels& k, const IMGGRY& a, int wl, int wc, bool edge) {
   IMGGRY r = fresh_result(a, false);
-  const SpanWindow w(a.nl, a.nc, wl, wc, edge);
+  const SpanWindow w(k, a.nl, a.nc, wl, wc, edge);
   const int nl = a.nl, nc = a.nc;
   const vistelmo::SumKernels<uint16_t>& sk = w.k.sums16;
   const int64_t slots = int64_t{wl} + 1;
@@ -186,12 +187,13 @@ IMGGRY grey_rows_first(const IMGGRY& a, int wl, int wc, bool edge) {
   return r;
 }
 
-IMGGRY grey_average(const IMGGRY& src, int wl, int wc, bool separable, bool edge) {
-  if (spans_take(src, wl, wc)) {
+IMGGRY grey_average(const vistelmo::SpanKernels* k, const IMGGRY& src, int wl, int wc,
+                    bool separable, bool edge) {
+  if (spans_take(k, src, wl, wc)) {
     const bool narrow = separable ? wl <= 256 && wc <= 256 : int64_t{wl} * wc <= 256;
-    if (!narrow && !separable && wc <= 257) return grey_rows_first(src, wl, wc, edge);
-    return narrow ? grey_spans<uint16_t>(src, wl, wc, separable, edge)
-                  : grey_spans<int32_t>(src, wl, wc, separable, edge);
+    if (!narrow && !separable && wc <= 257) return grey_rows_first(*k, src, wl, wc, edge);
+    return narrow ? grey_spans<uint16_t>(*k, src, wl, wc, separable, edge)
+                  : grey_spans<int32_t>(*k, src, wl, wc, separable, edge);
   }
   IMGGRY a(src);  // the separable form finishes in it
   IMGGRY t(a.nl, a.nc);
@@ -251,15 +253,16 @@ inline void add_line(double& acc, const float* x, int n, const Span& sp, bool ed
     for (int64_t k = 0; k < sp.after; k++) acc += x[n - 1];
 }
 
-IMGFLT float_average(const IMGFLT& src, int wl, int wc, bool separable, bool edge) {
-  if (spans_take(src, wl, wc)) {
+IMGFLT float_average(const vistelmo::SpanKernels* k, const IMGFLT& src, int wl, int wc,
+                     bool separable, bool edge) {
+  if (spans_take(k, src, wl, wc)) {
     // Running sums pay for their checks once windows hold some dozens of samples a pixel.
     const bool wide = separable ? wl + wc >= 30 : int64_t{wl} * wc >= 32;
     const float top = wide ? largest(src.rows[0], src.nc) : 0.0f;
-    if (wide && exact_sums(vistelmo::span_kernels(), src.rows, src.nl, src.nc,
-                           (int64_t{wl} + 1) * (int64_t{wc} + 1), top))
-      return float_exact(src, wl, wc, separable, edge, top);
-    return float_spans(src, wl, wc, separable, edge);
+    if (wide &&
+        exact_sums(*k, src.rows, src.nl, src.nc, (int64_t{wl} + 1) * (int64_t{wc} + 1), top))
+      return float_exact(*k, src, wl, wc, separable, edge, top);
+    return float_spans(*k, src, wl, wc, separable, edge);
   }
   IMGFLT a(src);  // the separable form finishes in it
   IMGFLT t(a.nl, a.nc);
@@ -315,10 +318,12 @@ IMGFLT float_average(const IMGFLT& src, int wl, int wc, bool separable, bool edg
 
 IMGGRY mediamov(const IMGGRY& a, int nl, int nc, char e1, char e2) {
   if (!known_letters(e1, e2)) return IMGGRY(a.nl, a.nc, 0);
-  return grey_average(a, nl, nc, e1 == 's', e2 == 'x');
+  return grey_average(vistelmo::span_kernels(vistelmo::current_isa()), a, nl, nc, e1 == 's',
+                      e2 == 'x');
 }
 
 IMGFLT mediamov(const IMGFLT& a, int nl, int nc, char e1, char e2) {
   if (!known_letters(e1, e2)) return IMGFLT(a.nl, a.nc, 0.0f);
-  return float_average(a, nl, nc, e1 == 's', e2 == 'x');
+  return float_average(vistelmo::span_kernels(vistelmo::current_isa()), a, nl, nc, e1 == 's',
+                       e2 == 'x');
 }

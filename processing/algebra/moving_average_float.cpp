@@ -14,9 +14,10 @@ namespace vistelmo::box {
 // rows_at_once at a time over a ring of the lines (in double) they need: for 'n' the rows
 // padded for the whole window, for 's' the rows as they are, whose vertical means are then
 // padded and summed across.
-IMGFLT float_spans(const IMGFLT& a, int wl, int wc, bool separable, bool edge) {
+IMGFLT float_spans(const SpanKernels& k, const IMGFLT& a, int wl, int wc, bool separable,
+                   bool edge) {
   IMGFLT r = fresh_result(a, separable);
-  const SpanWindow w(a.nl, a.nc, wl, wc, edge);
+  const SpanWindow w(k, a.nl, a.nc, wl, wc, edge);
   const int nl = a.nl, nc = a.nc;
   // The separable passes (a line or a row's own line a sum) measured best four rows at a time.
   const int band = separable ? std::min(4, w.k.rows_at_once) : w.k.rows_at_once;
@@ -140,9 +141,10 @@ void running_sums(const double* const* lines, double* const* dst, int count, int
 // The float means when exact_sums holds: column sums run down the image, then running sums go
 // across (for 's', across the vertical means, which are checked row by row and otherwise summed
 // in order).
-IMGFLT float_exact(const IMGFLT& a, int wl, int wc, bool separable, bool edge, float top) {
+IMGFLT float_exact(const SpanKernels& k, const IMGFLT& a, int wl, int wc, bool separable, bool edge,
+                   float top) {
   IMGFLT r = fresh_result(a, separable);
-  const SpanWindow w(a.nl, a.nc, wl, wc, edge);
+  const SpanWindow w(k, a.nl, a.nc, wl, wc, edge);
   const int nl = a.nl, nc = a.nc;
   const int64_t len = nc + int64_t{wc} - 1;
   constexpr int kBand = 4;

@@ -55,10 +55,11 @@ inline std::vector<int32_t> inside_counts(int n, const Window& w) {
   return v;
 }
 
-// Whether the span forms take the window (integer sums of grey stay below 2^31).
+// Whether the span forms take the window (integer sums of grey stay below 2^31): never at the
+// plain level (k null).
 template <class Img>
-bool spans_take(const Img& a, int wl, int wc) {
-  return !plain_walks() && has_pixels(a) && spans_fit(a.nl, wl) && spans_fit(a.nc, wc) &&
+bool spans_take(const SpanKernels* k, const Img& a, int wl, int wc) {
+  return k && has_pixels(a) && spans_fit(a.nl, wl) && spans_fit(a.nc, wc) &&
          int64_t{wl} * wc < (int64_t{1} << 22);
 }
 
@@ -80,12 +81,12 @@ struct SpanWindow {
   std::vector<int32_t> ccount;
   AxisRule rows;
   const SpanKernels& k;
-  SpanWindow(int nl, int nc, int wl, int wc, bool edge)
+  SpanWindow(const SpanKernels& kernels, int nl, int nc, int wl, int wc, bool edge)
       : wr(wl),
         wcol(wc),
         ccount(inside_counts(nc, wcol)),
         rows(axis_rule(edge ? AxisRule::kClamp : AxisRule::kPlain, nl)),
-        k(span_kernels()) {}
+        k(kernels) {}
 };
 
 // The rows in order, each with its window's rows entered (and the rows it no longer holds left)
@@ -105,10 +106,12 @@ void down_rows(const SpanWindow& w, int nl, bool edge, Enter enter, Leave leave,
 
 // The float span forms (moving_average_float.cpp): each pixel's double sum in window order; and,
 // where exact_sums holds (top the largest sample of the first row, largest()), running sums.
-IMGFLT float_spans(const IMGFLT& a, int wl, int wc, bool separable, bool edge);
+IMGFLT float_spans(const SpanKernels& k, const IMGFLT& a, int wl, int wc, bool separable,
+                   bool edge);
 bool exact_sums(const SpanKernels& k, const float* const* rows, int nl, int64_t nc, int64_t terms,
                 float top);
 float largest(const float* row, int64_t n);
-IMGFLT float_exact(const IMGFLT& a, int wl, int wc, bool separable, bool edge, float top);
+IMGFLT float_exact(const SpanKernels& k, const IMGFLT& a, int wl, int wc, bool separable, bool edge,
+                   float top);
 
 }  // namespace vistelmo::box

@@ -106,7 +106,7 @@ inline Interior window_interior(int nl, int nc, const std::vector<Tap>& taps) {
 // every tap in order, v.in(rows[l + di][c + dj], tap) when that position lies in the grid and
 // v.out(tap) otherwise; then v.finish(l, c). Pixels whose whole window lies inside take a path
 // without bounds tests. With skip_interior those pixels are not visited at all (a span kernel
-// fills them). This per-pixel walk is the plain tier the span kernels are tested against.
+// fills them). This per-pixel walk is the plain level the span kernels are tested against.
 template <class T, class V>
 void traverse_window(T* const* rows, int nl, int nc, const std::vector<Tap>& taps, V& v,
                      bool skip_interior = false) {
@@ -164,9 +164,6 @@ void padded_line(const T* row, const AxisRule& rule, int64_t offset, int64_t len
   for (int64_t x = hi; x < len; x++) edge(x);
 }
 
-// The span kernels are chosen by current_isa(); Isa::kPlain runs the per-pixel walks instead.
-inline bool plain_walks() { return current_isa() == Isa::kPlain; }
-
 // Binary rows as seen through a horizontal shift. Each row is held with fill words on both
 // sides and its spare bits set to the fill, so word(y, j, d) is word j of row y in which the
 // bit of column c holds column c + d (the fill outside the row), for |d| < nc.
@@ -217,15 +214,28 @@ struct ByteRows {
   }
 };
 
-inline void unpack_bits(const IMGBIN& a, ByteRows& b) {
-  for (int l = 0; l < a.nl; l++) span_kernels().unpack_bits(a.rows[l], b.rows[l], a.nc);
+// The bytes of a binary image, by the span kernels k (one pixel at a time where k is null).
+inline void unpack_bits(const SpanKernels* k, const IMGBIN& a, ByteRows& b) {
+  for (int l = 0; l < a.nl; l++) {
+    if (k) {
+      k->unpack_bits(a.rows[l], b.rows[l], a.nc);
+      continue;
+    }
+    for (int c = 0; c < a.nc; c++) b.rows[l][c] = (a.rows[l][c >> 5] >> (31 - (c & 31))) & 1u;
+  }
 }
 
 // Writes the used bits of r from the bytes (non-zero white); spare bits are left alone.
-inline void pack_bits(const ByteRows& b, IMGBIN& r) {
+inline void pack_bits(const SpanKernels* k, const ByteRows& b, IMGBIN& r) {
   std::vector<uint32_t> words(r.wpr);
   for (int l = 0; l < r.nl; l++) {
-    span_kernels().pack_bits(b.rows[l], words.data(), r.nc);
+    if (k) {
+      k->pack_bits(b.rows[l], words.data(), r.nc);
+    } else {
+      std::fill(words.begin(), words.end(), 0u);
+      for (int c = 0; c < r.nc; c++)
+        if (b.rows[l][c]) words[c >> 5] |= 1u << (31 - (c & 31));
+    }
     store_bits(r.rows[l], words.data(), r.wpr, r.nc);
   }
 }

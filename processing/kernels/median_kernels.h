@@ -1,10 +1,12 @@
-// The median kernels: a table per instruction-set level of selection networks along rows, the
+// The median kernels: a table per level from SSE2 up of selection networks along rows, the
 // grey 3 x 3 and 5 x 5 window medians and the sliding-histogram box median. The bodies are in
 // median_kernels_body.h, built per level by median_kernels.cpp; median.cpp keeps the filters,
 // their per-pixel walks and the choice of kernel. Library sources only.
 #pragma once
 
 #include <cstdint>
+
+#include "processing/kernels/isa.h"
 
 namespace vistelmo {
 
@@ -47,7 +49,7 @@ struct MedianKernels {
   void (*median5_c3_u8)(const uint8_t* const* rows, uint8_t* dst, int64_t n);
 };
 
-// The kernels of current_isa() (the SSE2 build at Isa::kPlain).
-const MedianKernels& median_kernels();
+// Tables from Isa::kSse2 up; at Isa::kPlain the operation runs its own per-element code.
+const MedianKernels* median_kernels(Isa level);
 
 }  // namespace vistelmo

@@ -421,6 +421,6 @@ constexpr MedianKernels medians() {
   return k;
 }
 
-constexpr MedianKernels kMedians = medians();
+constexpr MedianKernels kKernels = medians();
 
 #undef VISTELMO_NET_STEP

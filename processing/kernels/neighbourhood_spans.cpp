@@ -1,5 +1,5 @@
-// The span kernels built three times, for any x86-64, for AVX2 and for AVX-512, and the table of
-// each level. Each build sets its vector width (doubles a vector, and bytes), and how many rows of
+// The span kernels built three times, for the SSE2, AVX2 and AVX-512 levels, and the table of each
+// level. Each build sets its vector width (doubles a vector, and bytes), and how many rows of
 // windows and vectors of each the float means take at a time.
 #include "processing/kernels/neighbourhood_spans.h"
 
@@ -32,44 +32,47 @@ VISTELMO_TARGET_END
 VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX512)
 #define VISTELMO_BODY_LAMBDA __attribute__((target(VISTELMO_TARGET_AVX512)))
 namespace avx512_spans {
-namespace {  // only some kernels are taken from this build (see avx512_table)
+namespace {  // only some kernels are taken from this build (see kKernels below)
+namespace wide {
 constexpr int kLanes = 8, kRows = 8, kBlocks = 3, kBytes = 64;
 #include "processing/kernels/neighbourhood_spans_body.h"
+}  // namespace wide
 }  // namespace
 }  // namespace avx512_spans
 #undef VISTELMO_BODY_LAMBDA
 VISTELMO_TARGET_END
 
-namespace {
+namespace avx512_spans {
 
-// The AVX-512 levels: the float means, byte taps and rows, float checks and 32-bit sums of that
-// build; the rest (byte and word kernels, as fast or faster at 256 bits) of the AVX2 one.
-constexpr SpanKernels avx512_table() {
-  const SpanKernels& wide = avx512_spans::kSpans;
-  SpanKernels k = avx2_spans::kSpans;
-  k.rows_at_once = wide.rows_at_once;
-  k.window_means = wide.window_means;
-  k.min_taps_u8 = wide.min_taps_u8;
-  k.max_taps_u8 = wide.max_taps_u8;
-  k.whole_scaled_f32 = wide.whole_scaled_f32;
-  k.quotients_f32 = wide.quotients_f32;
-  k.sums32 = wide.sums32;
-  k.mean_u8 = wide.mean_u8;
-  k.add_sub_u16_i32 = wide.add_sub_u16_i32;
-  k.min_rows_u8 = wide.min_rows_u8;
-  k.max_rows_u8 = wide.max_rows_u8;
-  k.rows_lines = wide.rows_lines;
+// The AVX-512 levels: the float means, byte taps and rows, float checks and 32-bit sums of the
+// 512-bit build; the rest (byte and word kernels, as fast or faster at 256 bits) of the AVX2 one.
+constexpr SpanKernels table() {
+  const SpanKernels& w = wide::kKernels;
+  SpanKernels k = avx2_spans::kKernels;
+  k.rows_at_once = w.rows_at_once;
+  k.window_means = w.window_means;
+  k.min_taps_u8 = w.min_taps_u8;
+  k.max_taps_u8 = w.max_taps_u8;
+  k.whole_scaled_f32 = w.whole_scaled_f32;
+  k.quotients_f32 = w.quotients_f32;
+  k.sums32 = w.sums32;
+  k.mean_u8 = w.mean_u8;
+  k.add_sub_u16_i32 = w.add_sub_u16_i32;
+  k.min_rows_u8 = w.min_rows_u8;
+  k.max_rows_u8 = w.max_rows_u8;
+  k.rows_lines = w.rows_lines;
   return k;
 }
 
-constexpr SpanKernels kAvx512Spans = avx512_table();
+constexpr SpanKernels kKernels = table();
 
-}  // namespace
+}  // namespace avx512_spans
 
-const SpanKernels& span_kernels() {
-  static constexpr const SpanKernels* kByLevel[kIsaLevels] = {
-      &sse2_spans::kSpans, &sse2_spans::kSpans, &avx2_spans::kSpans, &kAvx512Spans, &kAvx512Spans};
-  return table_at_current_isa(kByLevel);
+const SpanKernels* span_kernels(Isa level) {
+  static constexpr KernelTables<SpanKernels> kTables(&sse2_spans::kKernels, &avx2_spans::kKernels,
+                                                     &avx512_spans::kKernels,
+                                                     &avx512_spans::kKernels);
+  return kTables.at(level);
 }
 
 }  // namespace vistelmo

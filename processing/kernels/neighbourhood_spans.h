@@ -1,11 +1,13 @@
 // The span kernels of the neighbourhood filters (morphology, moving averages, majority and
-// weighted votes): a table per instruction-set level, each kernel working along n consecutive
+// weighted votes): a table per level from SSE2 up, each kernel working along n consecutive
 // elements of rows given by pointers, so that window filters run tap outer, output pixels inner.
 // The bodies are in neighbourhood_spans_body.h, built per level by neighbourhood_spans.cpp; the
 // per-pixel walks they are tested against stay with the filters. Library sources only.
 #pragma once
 
 #include <cstdint>
+
+#include "processing/kernels/isa.h"
 
 namespace vistelmo {
 
@@ -46,9 +48,10 @@ struct SpanKernels {
                   uint8_t* dst, int64_t n);
   void (*max4_u8)(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                   uint8_t* dst, int64_t n);
-  // dst[i] = min or max over rows[0..2][i .. i + 2] (dst apart from the rows).
-  void (*min3x3_u8)(const uint8_t* const* rows, uint8_t* dst, int64_t n);
-  void (*max3x3_u8)(const uint8_t* const* rows, uint8_t* dst, int64_t n);
+  // dst[p][i] = min or max over rows[p .. p + 2][i .. i + 2] for p < count, count 1 or 2
+  // (count + 2 rows; dst apart from the rows).
+  void (*min3x3_u8)(const uint8_t* const* rows, int64_t count, uint8_t* const* dst, int64_t n);
+  void (*max3x3_u8)(const uint8_t* const* rows, int64_t count, uint8_t* const* dst, int64_t n);
   // acc[i] = min(acc[i], clamp(b[i] - s)) and acc[i] = max(acc[i], clamp(b[i] + s)), 0..255.
   void (*erode_tap_u8)(uint8_t* acc, const uint8_t* b, int64_t n, int s);
   void (*dilate_tap_u8)(uint8_t* acc, const uint8_t* b, int64_t n, int s);
@@ -137,7 +140,7 @@ inline float small_mean_reciprocal(int64_t d) {
   return static_cast<float>(0.5 / static_cast<double>(d) * (1.0 + 0x1p-18));
 }
 
-// The span kernels of current_isa() (the SSE2 build at Isa::kPlain).
-const SpanKernels& span_kernels();
+// Tables from Isa::kSse2 up; at Isa::kPlain the operation runs its own per-element code.
+const SpanKernels* span_kernels(Isa level);
 
 }  // namespace vistelmo

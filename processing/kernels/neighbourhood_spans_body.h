@@ -82,17 +82,36 @@ void reduce_into(T* __restrict acc, const T* __restrict b, int64_t n) {
   for (int64_t i = 0; i < n; i++) acc[i] = Op::red(acc[i], b[i]);
 }
 
-// dst[i] = red over rows[0..2][i .. i + 2]: three rows, then three neighbours, in one pass.
+// dst[p][i] = red over rows[p .. p + 2][i .. i + 2] for p < count (1 or 2). Each stretch of
+// columns is reduced down first, two result rows sharing their middle pair, into lines that stay
+// in L1, then across: every source byte is loaded once from beyond L1 (nine times, unaligned,
+// when both steps ran in registers, which took twice as long).
 template <class Op>
-void rect3x3(const uint8_t* const* rows, uint8_t* __restrict dst, int64_t n) {
-  const uint8_t* __restrict r0 = rows[0];
-  const uint8_t* __restrict r1 = rows[1];
-  const uint8_t* __restrict r2 = rows[2];
-  for (int64_t i = 0; i < n; i++) {
-    const uint8_t v0 = Op::red(Op::red(r0[i], r1[i]), r2[i]);
-    const uint8_t v1 = Op::red(Op::red(r0[i + 1], r1[i + 1]), r2[i + 1]);
-    const uint8_t v2 = Op::red(Op::red(r0[i + 2], r1[i + 2]), r2[i + 2]);
-    dst[i] = Op::red(Op::red(v0, v1), v2);
+void rect3x3(const uint8_t* const* rows, int64_t count, uint8_t* const* dst, int64_t n) {
+  constexpr int64_t kStretch = 1024;
+  alignas(64) uint8_t down[2][kStretch + 2];
+  for (int64_t x = 0; x < n; x += kStretch) {
+    const int64_t m = std::min(kStretch, n - x);
+    const uint8_t* __restrict r0 = rows[0] + x;
+    const uint8_t* __restrict r1 = rows[1] + x;
+    const uint8_t* __restrict r2 = rows[2] + x;
+    uint8_t* __restrict d0 = down[0];
+    if (count == 2) {
+      const uint8_t* __restrict r3 = rows[3] + x;
+      uint8_t* __restrict d1 = down[1];
+      for (int64_t i = 0; i < m + 2; i++) {
+        const uint8_t mid = Op::red(r1[i], r2[i]);
+        d0[i] = Op::red(r0[i], mid);
+        d1[i] = Op::red(mid, r3[i]);
+      }
+    } else {
+      for (int64_t i = 0; i < m + 2; i++) d0[i] = Op::red(Op::red(r0[i], r1[i]), r2[i]);
+    }
+    for (int64_t p = 0; p < count; p++) {
+      const uint8_t* __restrict d = down[p];
+      uint8_t* __restrict out = dst[p] + x;
+      for (int64_t i = 0; i < m; i++) out[i] = Op::red(Op::red(d[i], d[i + 1]), d[i + 2]);
+    }
   }
 }
 
@@ -428,4 +447,4 @@ constexpr SpanKernels spans() {
   return k;
 }
 
-constexpr SpanKernels kSpans = spans();
+constexpr SpanKernels kKernels = spans();

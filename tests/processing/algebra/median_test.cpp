@@ -10,6 +10,7 @@
 #include "neighbourhood_fixtures.h"
 #include "numerics/kth.h"
 #include "processing/algebra/planes.h"
+#include "processing/kernels/median_kernels.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ IMGBIN ref_majority(const IMGBIN& a, const IMGGRY& m) {
       r(l, c) = white > black;
     }
   return r;
+}
+
+// The median kernels: the plain level takes the per-pixel walks, SSE2, AVX2 and AVX-512 a table
+// each (AVX-512 VBMI the AVX-512 one).
+TEST(MedianTiers, EachLevelRunsItsOwnCode) {
+  fixtures::expect_table_per_level(vistelmo::median_kernels, vistelmo::Isa::kAvx512);
 }
 
 TEST(BinaryMedian, MatchesReference) {
@@ -525,7 +532,9 @@ TEST(MovingAverage, GreyBrightWideRows) {
 // one), as round() does.
 TEST(MovingAverage, MeanKernelsRoundLikeRound) {
   testutil::for_each_isa([] {
-    const vistelmo::SpanKernels& k = vistelmo::span_kernels();
+    const vistelmo::SpanKernels* kernels = vistelmo::span_kernels(vistelmo::current_isa());
+    if (!kernels) return;  // the plain level runs no kernel
+    const vistelmo::SpanKernels& k = *kernels;
     for (int d = 1; d <= 256; d++) {
       const int n = 255 * d + 1;
       std::vector<int32_t> s(n);

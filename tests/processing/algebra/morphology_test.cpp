@@ -8,6 +8,7 @@
 
 #include "foundation/constants.h"
 #include "neighbourhood_fixtures.h"
+#include "processing/algebra/morphology_structure_internal.h"
 
 namespace {
 
@@ -59,6 +60,12 @@ struct Win {
 const Win kWindows[] = {{1, 1},  {3, 3},  {1, 4},  {4, 1},   {2, 2},  {5, 3},  {2, 7},
                         {0, 3},  {3, 0},  {-2, 1}, {70, 1},  {1, 70}, {6, 66}, {15, 15},
                         {16, 9}, {1, 33}, {40, 2}, {3, 600}, {8, 8},  {6, 5},  {8, 9}};
+
+// The span kernels: the plain level takes the per-pixel walks, SSE2, AVX2 and AVX-512 a table
+// each (AVX-512 VBMI the AVX-512 one).
+TEST(SpanTiers, EachLevelRunsItsOwnCode) {
+  fixtures::expect_table_per_level(vistelmo::span_kernels, vistelmo::Isa::kAvx512);
+}
 
 TEST(Rectangle, BinaryMatchesReference) {
   Rng g(1);
@@ -186,13 +193,19 @@ TEST(Rectangle, TallImagesInColumnStrips) {
   }
 }
 
-// Wide rows and tall windows: column levels too large to keep, so the columns go in strips.
+// Wide rows and tall windows: column levels too large to keep, so the columns go in strips;
+// and 3 x 3 windows along rows of several stretches, on an odd number of rows.
 TEST(Rectangle, WideRowsTallWindows) {
   Rng g(10);
   IMGGRY a = fixtures::random_grey(40, 2100, g);
   IMGGRY want_er = a;
   want_er.backg = 255;
   want_er = ref_rectangle(want_er, 250, 3, true, static_cast<unsigned char>(255), smaller);
+  IMGGRY odd = fixtures::random_grey(5, 2100, g), want_er3 = odd, want_di3 = odd;
+  want_er3.backg = 255;
+  want_di3.backg = 0;
+  want_er3 = ref_rectangle(want_er3, 3, 3, true, static_cast<unsigned char>(255), smaller);
+  want_di3 = ref_rectangle(want_di3, 3, 3, false, static_cast<unsigned char>(0), greater);
   IMGFLT f = fixtures::random_float(40, 2100, g);
   for (int k = 0; k < 8000; k++)
     f(g.below(f.nl), g.below(f.nc)) = k % 2 ? -0.0f : std::numeric_limits<float>::quiet_NaN();
@@ -201,6 +214,8 @@ TEST(Rectangle, WideRowsTallWindows) {
   testutil::for_each_isa([&] {
     EXPECT_TRUE(same_pixels(erosao(a, 250, 3), want_er));
     EXPECT_TRUE(same_pixels(dilat(f, 64, 3), want_fdi));
+    EXPECT_TRUE(same_pixels(erosao(odd, 3, 3), want_er3));
+    EXPECT_TRUE(same_pixels(dilat(odd, 3, 3), want_di3));
   });
 }
 
@@ -364,6 +379,40 @@ IMGGRY ref_grey_structure(const IMGGRY& a, const IMGSHT& b, bool erode) {
       r(l, c) = static_cast<unsigned char>(v);
     }
   return r;
+}
+
+// The choice of way from an element's counts: the rectangle for a full box, every tap for a flat
+// element or where sharing rows saves less than a fifth, two lines at a time for one group of
+// several rows when the kernel takes two lines, else shared rows.
+TEST(Structure, WayFromCounts) {
+  using vistelmo::StructureWay;
+  struct Case {
+    vistelmo::StructureChoice c;
+    StructureWay want;
+  };
+  auto counts = [](bool full, bool flat, size_t taps, size_t shared, size_t groups, size_t first,
+                   int64_t lines) {
+    vistelmo::StructureChoice c;
+    c.full_box = full;
+    c.flat = flat;
+    c.taps = taps;
+    c.shared_taps = shared;
+    c.groups = groups;
+    c.first_group_rows = first;
+    c.rows_lines = lines;
+    return c;
+  };
+  const Case cases[] = {
+      {counts(true, true, 9, 0, 0, 0, 2), StructureWay::kRectangle},
+      {counts(false, true, 5, 0, 0, 0, 2), StructureWay::kEachTap},
+      {counts(false, false, 25, 20, 1, 3, 2), StructureWay::kEachTap},   // 5 x 20 = 4 x 25
+      {counts(false, false, 25, 19, 1, 3, 2), StructureWay::kTwoLines},  // a fifth saved
+      {counts(false, false, 25, 19, 1, 3, 1), StructureWay::kSharedRows},
+      {counts(false, false, 25, 19, 1, 1, 2), StructureWay::kSharedRows},
+      {counts(false, false, 25, 19, 2, 3, 2), StructureWay::kSharedRows},
+      {counts(false, false, 49, 10, 3, 4, 1), StructureWay::kSharedRows},
+  };
+  for (const Case& k : cases) EXPECT_EQ(k.c.way(), k.want) << &k - cases;
 }
 
 TEST(Structure, GreyErosionAndDilationMatchReference) {

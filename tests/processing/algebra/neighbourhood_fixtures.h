@@ -10,6 +10,7 @@
 
 #include "images/images.h"
 #include "processing/algebra/neighbourhood_internal.h"
+#include "processing/kernels/isa.h"
 #include "support/isa_levels.h"
 #include "support/test_support.h"
 
@@ -94,6 +95,26 @@ inline std::vector<uint32_t> spare_bits(const IMGBIN& a) {
   if (used == 0) return s;
   for (int l = 0; l < a.nl; l++) s.push_back(a.rows[l][a.wpr - 1] & (0xFFFFFFFFu >> used));
   return s;
+}
+
+// Checks that each level the loop over levels sets runs code of its own: the family's accessor
+// gives no table at the plain level (the operations run their own per-element walks), a table
+// at every level above, a new one at each level up to the last that has a build of its own
+// (`last_build`), and that one above it.
+template <class Table>
+void expect_table_per_level(const Table* (*kernels)(vistelmo::Isa), vistelmo::Isa last_build) {
+  std::vector<const Table*> seen;
+  testutil::for_each_isa([&] { seen.push_back(kernels(vistelmo::current_isa())); });
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0], nullptr);
+  for (size_t i = 1; i < seen.size(); i++) {
+    SCOPED_TRACE(::testing::Message() << "level " << static_cast<vistelmo::Isa>(i));
+    EXPECT_NE(seen[i], nullptr);
+    if (static_cast<vistelmo::Isa>(i) <= last_build)
+      EXPECT_NE(seen[i], seen[i - 1]);
+    else
+      EXPECT_EQ(seen[i], seen[i - 1]);
+  }
 }
 
 }  // namespace fixtures
