@@ -25,7 +25,8 @@ void divide_by_abs_sum(Img& a) {
 }  // namespace
 
 IMGFLT abs(IMGFLT a) {
-  if (vistelmo::has_pixels(a)) vistelmo::floats_abs(a.data, a.data, vistelmo::pixel_count(a));
+  if (vistelmo::has_pixels(a))
+    vistelmo::pointwise_rows().abs(a.data, a.data, vistelmo::pixel_count(a));
   return a;
 }
 
@@ -35,7 +36,8 @@ IMGDBL abs(IMGDBL a) {
 }
 
 IMGFLT sqrt(IMGFLT a) {
-  if (vistelmo::has_pixels(a)) vistelmo::floats_sqrt(a.data, a.data, vistelmo::pixel_count(a));
+  if (vistelmo::has_pixels(a))
+    vistelmo::pointwise_rows().sqrt(a.data, a.data, vistelmo::pixel_count(a));
   return a;
 }
 
@@ -65,6 +67,7 @@ IMGBIN limiariza(const IMGGRY& a, int t) {
   IMGBIN r(a.nl, a.nc);
   if (!vistelmo::has_pixels(a) || !vistelmo::has_pixels(r) || t > 255) return r;
   const auto u = static_cast<uint8_t>(t < 0 ? 0 : t);
-  for (int l = 0; l < a.nl; l++) vistelmo::bytes_at_least(a.rows[l], u, r.rows[l], a.nc);
+  const vistelmo::PointwiseRows rows = vistelmo::pointwise_rows();
+  for (int l = 0; l < a.nl; l++) rows.at_least(a.rows[l], u, r.rows[l], a.nc);
   return r;
 }
