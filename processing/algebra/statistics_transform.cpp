@@ -19,7 +19,8 @@ void transform_pixels(Img& a, F f) {
 template <class Img>
 void divide_by_abs_sum(Img& a) {
   const int64_t n = vistelmo::pixel_count(a);
-  vistelmo::divide_row(a.data, n, vistelmo::float_sum(a.data, n, true));
+  const vistelmo::Reductions r = vistelmo::reductions();
+  r.divide_row(a.data, n, r.float_sum(a.data, n, true));
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ IMGFLT zeraneg(IMGFLT a) {
 IMGFLT dcreject(IMGFLT a) {
   const int64_t n = vistelmo::pixel_count(a);
   if (n < 1) return a;
-  const double m = vistelmo::pixel_sum(a) / static_cast<double>(n);
+  const double m = vistelmo::reductions().pixel_sum(a) / static_cast<double>(n);
   transform_pixels(a, [m](float p) { return static_cast<float>(p - m); });
   return a;
 }
