@@ -4,6 +4,7 @@
 #pragma once
 
 #include "processing/filters/fft.h"
+#include "processing/kernels/fft_passes.h"
 
 namespace vistelmo {
 namespace fft_engine {
@@ -28,13 +29,6 @@ struct Line {
 // subsequence in[q + j r] as conjugated, r the smallest factor of n); for n 1 or prime, in holds
 // its entry values, conjugated when forward.
 void fourier_levels(COMPLEX* in, int n, COMPLEX* out, const Line& line);
-
-// The end of a line's transform: conjugated when forward, then divided unless the divisor is 1.
-inline COMPLEX finish(COMPLEX v, bool forward, double divisor) {
-  if (forward) v.im = -v.im;
-  if (divisor != 1.0) v = {v.re / divisor, v.im / divisor};
-  return v;
-}
 
 // The line of Quorvan::fft, ifft, nfft or infft of length n.
 Line fft_line(int n);
