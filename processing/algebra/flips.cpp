@@ -108,8 +108,8 @@ vistelmo::TurnKernels::Reverse reverse_kernel(const vistelmo::TurnKernels* table
 template <bool kCounter, class Img>
 void quarter_turn(const Img& a, Img& r) {
   const int nl = a.nl(), nc = a.nc();
-  if (const auto tiles = quarter_tiles<sizeof(**a.rows)>(
-          vistelmo::turn_kernels(vistelmo::current_isa()))) {
+  if (const auto tiles =
+          quarter_tiles<sizeof(**a.rows)>(vistelmo::turn_kernels(vistelmo::current_isa()))) {
     auto each = [&](int l0, int l1, int c0, int c1) {
       quarter_turn<kCounter>(a, r, l0, l1, c0, c1);
     };
@@ -143,7 +143,8 @@ Img turn270(const Img& a) {
 // r[n-1-k] = a[k]: by the level's kernel (vectors of AVX2) where it has one.
 template <class T>
 void reverse_block(const T* a, T* r, int64_t n) {
-  if (const auto reverse = reverse_kernel<sizeof(T)>(vistelmo::turn_kernels(vistelmo::current_isa())))
+  if (const auto reverse =
+          reverse_kernel<sizeof(T)>(vistelmo::turn_kernels(vistelmo::current_isa())))
     return reverse(a, r, n);
   std::reverse_copy(a, a + n, r);
 }

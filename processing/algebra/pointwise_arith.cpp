@@ -123,11 +123,9 @@ IMGGRY operator*(double k, const IMGGRY& a) {
       });
 }
 IMGFLT operator*(double k, const IMGFLT& a) {
-  return vistelmo::map_block(
-      a, RealScale{k}(a.backg),
-      [k, rows = vistelmo::pointwise_rows()](const float* x, float* d, int64_t n) {
-        rows.scale(k, x, d, n);
-      });
+  return vistelmo::map_block(a, RealScale{k}(a.backg),
+                             [k, rows = vistelmo::pointwise_rows()](
+                                 const float* x, float* d, int64_t n) { rows.scale(k, x, d, n); });
 }
 IMGFLT operator+(double k, const IMGFLT& a) { return vistelmo::map_pixels(a, RealShift{k}); }
 IMGDBL operator*(double k, const IMGDBL& a) { return vistelmo::map_pixels(a, RealScale{k}); }
@@ -137,7 +135,7 @@ IMGCPX operator*(float k, IMGCPX a) {
   a.backg = ComplexScaleReal{k}(a.backg);
   if (vistelmo::has_pixels(a)) {
     vistelmo::pointwise_rows().complex_scale(k, floats(a.data), floats(a.data),
-                                            vistelmo::block_count(a));
+                                             vistelmo::block_count(a));
   }
   return a;
 }

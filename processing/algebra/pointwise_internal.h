@@ -119,11 +119,9 @@ Img zip_block(const Img& a, const Img& b, const char* msg, typename Img::Pixel b
 // Two grey images through the byte kernel of op; the outside value by the same rule.
 template <ByteOp op>
 IMGGRY zip_bytes(const IMGGRY& a, const IMGGRY& b, const char* msg) {
-  return zip_block(
-      a, b, msg, byte_op<op>(a.backg, b.backg),
-      [rows = pointwise_rows()](const uint8_t* x, const uint8_t* y, uint8_t* d, int64_t n) {
-        rows.zip(op, x, y, d, n);
-      });
+  return zip_block(a, b, msg, byte_op<op>(a.backg, b.backg),
+                   [rows = pointwise_rows()](const uint8_t* x, const uint8_t* y, uint8_t* d,
+                                             int64_t n) { rows.zip(op, x, y, d, n); });
 }
 
 // False for different sizes; otherwise whether p(a(l, c), b(l, c)) holds at every pixel,

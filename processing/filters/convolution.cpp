@@ -19,9 +19,8 @@ void convolve_band(const vistelmo::FilterRows& rows, const Img& a, typename Img:
   vistelmo::PlaneRef<Pixel> src = vistelmo::plane_of(a);
   src.backg = backg;
   // Float pixels times float taps: every product is exact in double.
-  vistelmo::correlate_real(rows, src, vistelmo::Widen{}, modo, n, a.nc(),
-                           taps.data(), kl, kc, k.lc + i0, k.cc, -1, store,
-                           std::is_same_v<Pixel, float>, true);
+  vistelmo::correlate_real(rows, src, vistelmo::Widen{}, modo, n, a.nc(), taps.data(), kl, kc,
+                           k.lc + i0, k.cc, -1, store, std::is_same_v<Pixel, float>, true);
 }
 
 template <class Img>

@@ -42,8 +42,8 @@ void FilterRows::correlate_rows(const double* const* src, const double* taps, in
   if (conv_)
     return (exact ? conv_->exact_rows : conv_->rows)(src, taps, kl, kc, dir, n, out, ahead, skip);
   const int r = row_block();
-  for (int k = 0; k < r; k++) correlate_row(src + (dir < 0 ? r - 1 - k : k), taps, kl, kc, dir, n,
-                                            out[k]);
+  for (int k = 0; k < r; k++)
+    correlate_row(src + (dir < 0 ? r - 1 - k : k), taps, kl, kc, dir, n, out[k]);
 }
 
 bool FilterRows::widen_row(const float* s, double* d, int n) const {

@@ -382,8 +382,8 @@ void correlate_real(const FilterRows& rows, const PlaneRef<P>& src, Get get, cha
   }
   RowGather<P, Get> gather(rows, src, get, map, r.b0, w);
   if constexpr (kRowStore<Store>)
-    traverse_real(rows, gather, r.a0, w, nl, nc, taps, kl, kc, row0, col0 - r.b0, dir, store,
-                  exact, several);
+    traverse_real(rows, gather, r.a0, w, nl, nc, taps, kl, kc, row0, col0 - r.b0, dir, store, exact,
+                  several);
   else
     traverse_real(rows, gather, r.a0, w, nl, nc, taps, kl, kc, row0, col0 - r.b0, dir, store,
                   exact);
@@ -514,8 +514,8 @@ class LazyRows {
 // a window of kl (outside value, clamping, 'e'); keep must be at least kl.
 template <class Next, class Store>
 void correlate_lazy(const FilterRows& rows, LazyRows<Next>& img, int nl, int nc, int lc, int cc,
-                    double backg, char mode, const double* taps, int kl, int kc, int row0,
-                    int col0, int dir, Store& store) {
+                    double backg, char mode, const double* taps, int kl, int kc, int row0, int col0,
+                    int dir, Store& store) {
   if (nl < 1 || nc < 1) return;
   if (kl < 1 || kc < 1) return store_zeros(rows, nl, nc, store);
   const Reach r(nl, nc, kl, kc, row0, col0, dir);

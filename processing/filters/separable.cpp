@@ -33,7 +33,8 @@ template <class Out>
 void plain_columns(const double* const* q, const double* taps, int n, int rows, int w,
                    Out* const* out) {
   for (int r = 0; r < rows; r++)
-    for (int j = 0; j < w; j++) out[r][j] = static_cast<Out>(column_sum<true>(q, taps, n, rows, r, j));
+    for (int j = 0; j < w; j++)
+      out[r][j] = static_cast<Out>(column_sum<true>(q, taps, n, rows, r, j));
 }
 
 }  // namespace
@@ -53,7 +54,8 @@ void FilterRows::colour_column_pass(const double* const* q, const double* taps, 
                                     const RowsAhead& ahead) const {
   if (sep_) return sep_->colour_columns(q, taps, n, rows, w, out, ahead);
   for (int r = 0; r < rows; r++)
-    for (int j = 0; j < w; j++) out[r][j] = round_to_byte(column_sum<false>(q, taps, n, rows, r, j));
+    for (int j = 0; j < w; j++)
+      out[r][j] = round_to_byte(column_sum<false>(q, taps, n, rows, r, j));
 }
 
 void FilterRows::float_row_pass(const double* s, const double* taps, int n, int w,
@@ -124,8 +126,8 @@ void column_passes(int nl, int n, int w, int a0, Load& load, Source source, int 
 // ConvHV of src into r through the row pass's rows as SeparableRows makes them (rounded to the
 // pixel type). False (nothing done) where SeparableRows does not fuse.
 template <class P>
-bool fused_rows(const FilterRows& kernels, const vistelmo::PlaneRef<P>& src,
-                const VETOR<double>& k, char modo, P* const* result) {
+bool fused_rows(const FilterRows& kernels, const vistelmo::PlaneRef<P>& src, const VETOR<double>& k,
+                char modo, P* const* result) {
   const int nl = src.nl, nc = src.nc, n = k.n();
   if (nl < 1 || nc < 1 || n < 1) return false;
   vistelmo::SeparableRows<P, P, vistelmo::Widen> rows(kernels, src, {}, modo, k.data, n);

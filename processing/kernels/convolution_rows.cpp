@@ -55,7 +55,8 @@ template <bool Exact>
 void avx512_or_avx2_row(const double* const* rows, const double* taps, int kl, int kc, int dir,
                         int n, RowOut out) {
   const bool along = kc > 1 && (dir == 1 || dir == -1);
-  (along ? avx2_convolution::row<Exact> : avx512_convolution::row<Exact>)(rows, taps, kl, kc, dir, n, out);
+  (along ? avx2_convolution::row<Exact> : avx512_convolution::row<Exact>)(rows, taps, kl, kc, dir,
+                                                                          n, out);
 }
 
 ConvolutionKernels avx512_kernels() {

@@ -40,8 +40,8 @@ inline C finish(C v, bool forward, double divisor) {
 
 struct Pass {
   int radix;
-  int ido;                     // length of the runs that share a twiddle row
-  int l1;                      // butterflies done by the passes before
+  int ido;                         // length of the runs that share a twiddle row
+  int l1;                          // butterflies done by the passes before
   std::vector<PassComplex> tw;     // tw[(j-1) ido + i] = root(j l1 i), exactly 1 for i = 0
   std::vector<PassComplex> roots;  // e^{2 pi i u/radix}
 };
@@ -59,12 +59,13 @@ struct FftKernels {
   void (*stockham)(const Passes& p, const PassComplex* in, PassComplex* out, PassComplex* scratch);
   // The same over count interleaved lines (element e of line b at e count + b, count even;
   // scratch n count elements): radices 2 to 5 and 8 only.
-  void (*stockham_lines)(const Passes& p, const PassComplex* in, PassComplex* out, PassComplex* scratch,
-                         int count);
+  void (*stockham_lines)(const Passes& p, const PassComplex* in, PassComplex* out,
+                         PassComplex* scratch, int count);
   // The sub-transforms of a first level of r blocks: block q of in becomes the transform (of
   // p's length m) of the subsequence in[q + j r], read conjugated when conj is set; out holds
   // r m elements of work space. p's first pass has radix 2, 3, 4, 5 or 8.
-  void (*blocks)(const Passes& p, PassComplex* in, int r, bool conj, PassComplex* out, PassComplex* scratch);
+  void (*blocks)(const Passes& p, PassComplex* in, int r, bool conj, PassComplex* out,
+                 PassComplex* scratch);
   // A radix-2 decimation-in-time level over the two halves of in, each a transform of length m:
   // out[k0] = a + b tw[k0], out[k0 + m] = a - b tw[k0], finished (see finish) as asked.
   void (*join2)(const PassComplex* in, int m, const PassComplex* tw, PassComplex* out, bool forward,

@@ -143,8 +143,8 @@ struct Radix {
 // Strided: the pass reads element e of its line at cc[e stride], conjugated when conj is set
 // (the first pass of a sub-transform reading a decimated subsequence in place).
 template <int R, bool Strided = false>
-FORCE_INLINE void run_pass(const Pass& ps, const PassComplex* __restrict cc, PassComplex* __restrict ch,
-                           int stride = 1, bool conj = false) {
+FORCE_INLINE void run_pass(const Pass& ps, const PassComplex* __restrict cc,
+                           PassComplex* __restrict ch, int stride = 1, bool conj = false) {
   const int ido = ps.ido, l1 = ps.l1;
   PassComplex x[R], y[R];
   C2 x2[R], y2[R];
@@ -273,8 +273,8 @@ FORCE_INLINE void pass(const Pass& ps, const PassComplex* src, PassComplex* dst,
 // Runs the passes of a Stockham plan from in to out (distinct); in is not written. Interleaved
 // lines take radices 2 to 5 and 8 only.
 template <bool Lines>
-FORCE_INLINE void stockham_body(const Passes& p, const PassComplex* in, PassComplex* out, PassComplex* scratch,
-                                int count, int first = 0) {
+FORCE_INLINE void stockham_body(const Passes& p, const PassComplex* in, PassComplex* out,
+                                PassComplex* scratch, int count, int first = 0) {
   const int np = static_cast<int>(p.passes.size());
   if (first >= np) {
     for (size_t c = 0; c < static_cast<size_t>(p.n) * count; c++) out[c] = in[c];
@@ -369,13 +369,16 @@ FORCE_INLINE void join2_body(const PassComplex* __restrict in, int m, const Pass
 void stockham(const Passes& p, const PassComplex* in, PassComplex* out, PassComplex* scratch) {
   stockham_body<false>(p, in, out, scratch, 1);
 }
-void stockham_lines(const Passes& p, const PassComplex* in, PassComplex* out, PassComplex* scratch, int count) {
+void stockham_lines(const Passes& p, const PassComplex* in, PassComplex* out, PassComplex* scratch,
+                    int count) {
   stockham_body<true>(p, in, out, scratch, count);
 }
-void blocks(const Passes& p, PassComplex* in, int r, bool conj, PassComplex* out, PassComplex* scratch) {
+void blocks(const Passes& p, PassComplex* in, int r, bool conj, PassComplex* out,
+            PassComplex* scratch) {
   blocks_body(p, in, r, conj, out, scratch);
 }
-void join2(const PassComplex* in, int m, const PassComplex* tw, PassComplex* out, bool forward, double d) {
+void join2(const PassComplex* in, int m, const PassComplex* tw, PassComplex* out, bool forward,
+           double d) {
   join2_body(in, m, tw, out, forward, d);
 }
 

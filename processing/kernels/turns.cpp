@@ -61,7 +61,7 @@ void quarter(const void* const* in, void* const* out, int nl, int nc, bool count
 }
 
 constexpr TurnKernels kKernels = {quarter<1>, quarter<2>, nullptr, quarter<4>, quarter<8>,
-                                nullptr,    nullptr,    nullptr, nullptr};
+                                  nullptr,    nullptr,    nullptr, nullptr};
 }  // namespace sse2_turns
 
 VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX2)
@@ -106,7 +106,7 @@ void reverse(const void* a, void* r, int64_t n) {
 }
 
 constexpr TurnKernels kKernels = {quarter<1>, quarter<2>, quarter<3>, quarter<4>, quarter<8>,
-                                reverse<1>, reverse<3>, reverse<4>, reverse<8>};
+                                  reverse<1>, reverse<3>, reverse<4>, reverse<8>};
 }  // namespace avx2_turns
 VISTELMO_TARGET_END
 

@@ -66,6 +66,6 @@ inline std::string isa_param_name(const ::testing::TestParamInfo<vistelmo::Isa>&
 
 }  // namespace testutil
 
-#define VISTELMO_INSTANTIATE_ISAS(Suite)                                               \
+#define VISTELMO_INSTANTIATE_ISAS(Suite)                                                \
   INSTANTIATE_TEST_SUITE_P(Isa, Suite, ::testing::ValuesIn(testutil::available_isas()), \
                            testutil::isa_param_name)
