@@ -315,14 +315,14 @@ void gather_blocks(const COMPLEX* in, int r, int m, bool conj, COMPLEX* out) {
 
 }  // namespace
 
-void dft(const COMPLEX* in, int n, COMPLEX* out) {
+void dft(Isa level, const COMPLEX* in, int n, COMPLEX* out) {
   trim_plans();
-  run(fft_kernels(current_isa()), plan(n), in, out);
+  run(fft_kernels(level), plan(n), in, out);
 }
 
-void dft_lines(const COMPLEX* in, int n, int count, COMPLEX* out) {
+void dft_lines(Isa level, const COMPLEX* in, int n, int count, COMPLEX* out) {
   trim_plans();
-  const FftKernels* k = fft_kernels(current_isa());
+  const FftKernels* k = fft_kernels(level);
   Plan* p = &plan(n);
   bool together = k && p->big == 0 && count % 2 == 0 && n > 1;
   for (const Pass& ps : p->passes) together = together && (ps.radix <= 5 || ps.radix == 8);
@@ -343,12 +343,12 @@ void dft_lines(const COMPLEX* in, int n, int count, COMPLEX* out) {
   k->stockham_lines(*p, as_pass(in), as_pass(out), as_pass(p->lines_scratch.data()), count);
 }
 
-void fourier_levels(COMPLEX* in, int n, COMPLEX* out, const Line& line) {
+void fourier_levels(Isa level, COMPLEX* in, int n, COMPLEX* out, const Line& line) {
   if (n < 1) return;
   const bool fw = line.forward;
   const double d = line.divisor;
   trim_plans();
-  const FftKernels* k = fft_kernels(current_isa());
+  const FftKernels* k = fft_kernels(level);
   Plan* p = &plan(n);
   if (p->r == 0) build_join(*p);
   const int r = p->r, m = p->m;

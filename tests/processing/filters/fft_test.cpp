@@ -441,7 +441,7 @@ TEST(Fft, PlainLevelIsCloseAndEveryVectorLevelGivesTheSameBits) {
     std::vector<vistelmo::Isa> isas;
     testutil::for_each_isa([&] {
       Vec out(n);
-      vistelmo::fft_engine::dft(x.data(), n, out.data());
+      vistelmo::fft_engine::dft(vistelmo::current_isa(), x.data(), n, out.data());
       for (size_t i = 0; i < ks.size(); i++) {
         EXPECT_NEAR(out[ks[i]].re, want[i].re, tolerance(x)) << n;
         EXPECT_NEAR(out[ks[i]].im, want[i].im, tolerance(x)) << n;
@@ -478,11 +478,11 @@ TEST(Fft, InterleavedLinesGetTheBitsOfSingleLines) {
       for (int count : {1, 2, 3, 6, 16}) {
         const Vec x = sample(n * count);
         Vec out(x.size());
-        vistelmo::fft_engine::dft_lines(x.data(), n, count, out.data());
+        vistelmo::fft_engine::dft_lines(vistelmo::current_isa(), x.data(), n, count, out.data());
         for (int c = 0; c < count; c++) {
           Vec line(n), want(n), got(n);
           for (int e = 0; e < n; e++) line[e] = x[static_cast<size_t>(e) * count + c];
-          vistelmo::fft_engine::dft(line.data(), n, want.data());
+          vistelmo::fft_engine::dft(vistelmo::current_isa(), line.data(), n, want.data());
           for (int e = 0; e < n; e++) got[e] = out[static_cast<size_t>(e) * count + c];
           EXPECT_TRUE(same_bits(got, want)) << "n " << n << " count " << count;
         }
