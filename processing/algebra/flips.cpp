@@ -80,9 +80,11 @@ void quarter_turn(const Img& a, Img& r, int l_begin, int l_end, int c_begin, int
     }
 }
 
-// The tile kernel of the level for S-byte pixels, if any.
+// The tile kernel of the level for S-byte pixels, if any (none at Isa::kPlain).
 template <int S>
-vistelmo::TurnKernels::Quarter quarter_tiles(const vistelmo::TurnKernels& k) {
+vistelmo::TurnKernels::Quarter quarter_tiles(const vistelmo::TurnKernels* table) {
+  if (!table) return nullptr;
+  const vistelmo::TurnKernels& k = *table;
   if constexpr (S == 1) return k.quarter1;
   if constexpr (S == 2) return k.quarter2;
   if constexpr (S == 3) return k.quarter3;
@@ -91,7 +93,9 @@ vistelmo::TurnKernels::Quarter quarter_tiles(const vistelmo::TurnKernels& k) {
   return nullptr;
 }
 template <int S>
-vistelmo::TurnKernels::Reverse reverse_kernel(const vistelmo::TurnKernels& k) {
+vistelmo::TurnKernels::Reverse reverse_kernel(const vistelmo::TurnKernels* table) {
+  if (!table) return nullptr;
+  const vistelmo::TurnKernels& k = *table;
   if constexpr (S == 1) return k.reverse1;
   if constexpr (S == 3) return k.reverse3;
   if constexpr (S == 4) return k.reverse4;
@@ -104,7 +108,8 @@ vistelmo::TurnKernels::Reverse reverse_kernel(const vistelmo::TurnKernels& k) {
 template <bool kCounter, class Img>
 void quarter_turn(const Img& a, Img& r) {
   const int nl = a.nl(), nc = a.nc();
-  if (const auto tiles = quarter_tiles<sizeof(**a.rows)>(vistelmo::turn_kernels())) {
+  if (const auto tiles =
+          quarter_tiles<sizeof(**a.rows)>(vistelmo::turn_kernels(vistelmo::current_isa()))) {
     auto each = [&](int l0, int l1, int c0, int c1) {
       quarter_turn<kCounter>(a, r, l0, l1, c0, c1);
     };
@@ -138,7 +143,8 @@ Img turn270(const Img& a) {
 // r[n-1-k] = a[k]: by the level's kernel (vectors of AVX2) where it has one.
 template <class T>
 void reverse_block(const T* a, T* r, int64_t n) {
-  if (const auto reverse = reverse_kernel<sizeof(T)>(vistelmo::turn_kernels()))
+  if (const auto reverse =
+          reverse_kernel<sizeof(T)>(vistelmo::turn_kernels(vistelmo::current_isa())))
     return reverse(a, r, n);
   std::reverse_copy(a, a + n, r);
 }

@@ -1,5 +1,5 @@
-// The half-turn kernel, shared with the pointwise reflection. The turns run the kernels of
-// current_isa(): per pixel at Isa::kPlain, SSE2 tiles at Isa::kSse2, AVX2 ones above.
+// The half-turn kernel, shared with the pointwise reflection. The turns run per pixel at
+// Isa::kPlain, the kernels of processing/kernels/turns.h above.
 #pragma once
 
 #include <cstdint>

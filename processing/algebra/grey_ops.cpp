@@ -6,10 +6,10 @@ using vistelmo::ByteOp;
 
 // The outside value stays the constructor's 0.
 IMGGRY difabs(const IMGGRY& a, const IMGGRY& b) {
-  return vistelmo::zip_block(a, b, "Erro difabs: dimensoes diferentes", 0,
-                             [](const uint8_t* x, const uint8_t* y, uint8_t* d, int64_t n) {
-                               vistelmo::bytes_zip(ByteOp::absdiff, x, y, d, n);
-                             });
+  return vistelmo::zip_block(
+      a, b, "Erro difabs: dimensoes diferentes", 0,
+      [rows = vistelmo::pointwise_rows()](const uint8_t* x, const uint8_t* y, uint8_t* d,
+                                          int64_t n) { rows.zip(ByteOp::absdiff, x, y, d, n); });
 }
 IMGGRY operator+(const IMGGRY& a, const IMGGRY& b) {
   return vistelmo::zip_bytes<ByteOp::add_sat>(

@@ -156,10 +156,11 @@ IMGCOR IMY2IMC(const IMGYUV& y) {
 
 // 255 - v on every channel is v ^ 255 on every byte of the block.
 IMGCOR operator-(const IMGCOR& a) {
-  return vistelmo::map_block(a, -a.backg, [](const COR* x, COR* d, int64_t n) {
-    vistelmo::bytes_with(vistelmo::ByteOp::bit_xor, reinterpret_cast<const uint8_t*>(x), 255,
-                         reinterpret_cast<uint8_t*>(d), 3 * n);
-  });
+  return vistelmo::map_block(
+      a, -a.backg, [rows = vistelmo::pointwise_rows()](const COR* x, COR* d, int64_t n) {
+        rows.with(vistelmo::ByteOp::bit_xor, reinterpret_cast<const uint8_t*>(x), 255,
+                  reinterpret_cast<uint8_t*>(d), 3 * n);
+      });
 }
 IMGCOR operator!(const IMGCOR& a) { return -a; }
 

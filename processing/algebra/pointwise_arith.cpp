@@ -107,21 +107,25 @@ IMGGRY operator+(int k, const IMGGRY& a) {
   const auto m = static_cast<uint8_t>(s < 0 ? -s : s);
   return vistelmo::map_block(
       a, GreyAdd{k}(a.backg),
-      [op, m](const uint8_t* x, uint8_t* d, int64_t n) { vistelmo::bytes_with(op, x, m, d, n); });
+      [op, m, rows = vistelmo::pointwise_rows()](const uint8_t* x, uint8_t* d, int64_t n) {
+        rows.with(op, x, m, d, n);
+      });
 }
 // A byte has 256 values: the products are tabled once.
 IMGGRY operator*(double k, const IMGGRY& a) {
   const GreyScale f{k};
   uint8_t table[256];
   for (int p = 0; p < 256; p++) table[p] = f(static_cast<unsigned char>(p));
-  return vistelmo::map_block(a, f(a.backg), [&table](const uint8_t* x, uint8_t* d, int64_t n) {
-    vistelmo::bytes_lookup(table, x, d, n);
-  });
+  return vistelmo::map_block(
+      a, f(a.backg),
+      [&table, rows = vistelmo::pointwise_rows()](const uint8_t* x, uint8_t* d, int64_t n) {
+        rows.lookup(table, x, d, n);
+      });
 }
 IMGFLT operator*(double k, const IMGFLT& a) {
-  return vistelmo::map_block(a, RealScale{k}(a.backg), [k](const float* x, float* d, int64_t n) {
-    vistelmo::floats_scale(k, x, d, n);
-  });
+  return vistelmo::map_block(a, RealScale{k}(a.backg),
+                             [k, rows = vistelmo::pointwise_rows()](
+                                 const float* x, float* d, int64_t n) { rows.scale(k, x, d, n); });
 }
 IMGFLT operator+(double k, const IMGFLT& a) { return vistelmo::map_pixels(a, RealShift{k}); }
 IMGDBL operator*(double k, const IMGDBL& a) { return vistelmo::map_pixels(a, RealScale{k}); }
@@ -130,7 +134,8 @@ IMGDBL operator+(double k, const IMGDBL& a) { return vistelmo::map_pixels(a, Rea
 IMGCPX operator*(float k, IMGCPX a) {
   a.backg = ComplexScaleReal{k}(a.backg);
   if (vistelmo::has_pixels(a)) {
-    vistelmo::complex_scale_real(k, floats(a.data), floats(a.data), vistelmo::block_count(a));
+    vistelmo::pointwise_rows().complex_scale(k, floats(a.data), floats(a.data),
+                                             vistelmo::block_count(a));
   }
   return a;
 }
@@ -176,13 +181,15 @@ IMGCPX operator*(const IMGCPX& a, const IMGCPX& b) {
 // Part by part in float: the blocks as floats, twice as many.
 IMGCPX operator-(const IMGCPX& a, const IMGCPX& b) {
   return vistelmo::zip_block(a, b, MISMATCH("IMGCPX", "-"), Diff{}(a.backg, b.backg),
-                             [](const Complex* x, const Complex* y, Complex* d, int64_t n) {
-                               vistelmo::floats_sub(floats(x), floats(y), floats(d), 2 * n);
+                             [rows = vistelmo::pointwise_rows()](const Complex* x, const Complex* y,
+                                                                 Complex* d, int64_t n) {
+                               rows.sub(floats(x), floats(y), floats(d), 2 * n);
                              });
 }
 IMGCPX operator+(const IMGCPX& a, const IMGCPX& b) {
   return vistelmo::zip_block(a, b, MISMATCH("IMGCPX", "+"), Sum{}(a.backg, b.backg),
-                             [](const Complex* x, const Complex* y, Complex* d, int64_t n) {
-                               vistelmo::floats_add(floats(x), floats(y), floats(d), 2 * n);
+                             [rows = vistelmo::pointwise_rows()](const Complex* x, const Complex* y,
+                                                                 Complex* d, int64_t n) {
+                               rows.add(floats(x), floats(y), floats(d), 2 * n);
                              });
 }

@@ -9,9 +9,34 @@
 
 #include "foundation/erro.h"
 #include "images/image_core_internal.h"
+#include "processing/kernels/isa.h"
 #include "processing/kernels/pointwise.h"
 
 namespace vistelmo {
+
+// The row operations of one call at one level (see PointwiseKernels): the level's kernels, or at
+// Isa::kPlain the operators' own loops (pointwise_rows.cpp), one element at a time.
+class PointwiseRows {
+ public:
+  explicit PointwiseRows(Isa level) : k_(pointwise_kernels(level)) {}
+
+  void zip(ByteOp op, const uint8_t* a, const uint8_t* b, uint8_t* dst, int64_t n) const;
+  void with(ByteOp op, const uint8_t* a, uint8_t k, uint8_t* dst, int64_t n) const;
+  void lookup(const uint8_t* table, const uint8_t* a, uint8_t* dst, int64_t n) const;
+  void at_least(const uint8_t* src, uint8_t t, uint32_t* dst, int64_t n) const;
+  void sqrt(const float* a, float* dst, int64_t n) const;
+  void abs(const float* a, float* dst, int64_t n) const;
+  void scale(double k, const float* a, float* dst, int64_t n) const;
+  void add(const float* a, const float* b, float* dst, int64_t n) const;
+  void sub(const float* a, const float* b, float* dst, int64_t n) const;
+  void complex_scale(float k, const float* a, float* dst, int64_t n) const;
+
+ private:
+  const PointwiseKernels* k_;
+};
+
+// The row operations at the current level: an operator asks once per call.
+inline PointwiseRows pointwise_rows() { return PointwiseRows(current_isa()); }
 
 template <class A, class B>
 inline void require_same_size(const A& a, const B& b, const char* msg) {
@@ -94,9 +119,9 @@ Img zip_block(const Img& a, const Img& b, const char* msg, typename Img::Pixel b
 // Two grey images through the byte kernel of op; the outside value by the same rule.
 template <ByteOp op>
 IMGGRY zip_bytes(const IMGGRY& a, const IMGGRY& b, const char* msg) {
-  return zip_block(
-      a, b, msg, byte_op<op>(a.backg, b.backg),
-      [](const uint8_t* x, const uint8_t* y, uint8_t* d, int64_t n) { bytes_zip(op, x, y, d, n); });
+  return zip_block(a, b, msg, byte_op<op>(a.backg, b.backg),
+                   [rows = pointwise_rows()](const uint8_t* x, const uint8_t* y, uint8_t* d,
+                                             int64_t n) { rows.zip(op, x, y, d, n); });
 }
 
 // False for different sizes; otherwise whether p(a(l, c), b(l, c)) holds at every pixel,

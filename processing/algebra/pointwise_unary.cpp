@@ -33,9 +33,11 @@ IMGBIN complement(const IMGBIN& a) {
 
 // 255 - p is p ^ 255.
 IMGGRY grey_complement(const IMGGRY& a) {
-  return vistelmo::map_block(a, GreyNot{}(a.backg), [](const uint8_t* x, uint8_t* d, int64_t n) {
-    vistelmo::bytes_with(vistelmo::ByteOp::bit_xor, x, 255, d, n);
-  });
+  return vistelmo::map_block(
+      a, GreyNot{}(a.backg),
+      [rows = vistelmo::pointwise_rows()](const uint8_t* x, uint8_t* d, int64_t n) {
+        rows.with(vistelmo::ByteOp::bit_xor, x, 255, d, n);
+      });
 }
 
 // Row-major blocks have no padding, so reversing the block turns the image by 180 degrees.

@@ -6,9 +6,23 @@
 #include <cstring>
 
 #include "foundation/erro.h"
+#include "processing/kernels/isa.h"
 #include "processing/kernels/pyramid_rows.h"
 
 namespace {
+
+using vistelmo::PyramidKernels;
+using vistelmo::PyramidRows;
+
+// One row of the next level: the level's kernels, or at Isa::kPlain one output at a time.
+void smooth_row(const PyramidKernels* k, const PyramidRows& r, uint8_t* out, int64_t n) {
+  if (k) return k->smooth(r, out, n);
+  for (int64_t i = 0; i < n; i++) out[i] = vistelmo::smoothed(r, i);
+}
+void halve_row(const PyramidKernels* k, const uint8_t* in, uint8_t* out, int64_t n) {
+  if (k) return k->halve(in, out, n);
+  for (int64_t i = 0; i < n; i++) out[i] = in[2 * i];
+}
 
 // floor(log(n / min) / ln 2) + 1, or 0 when that is below 1.
 int level_count(int n, int min) {
@@ -40,7 +54,7 @@ void piramide(const IMGGRY& a_in, VETOR<IMGGRY>& v, int rmin, int cmin, char mod
   const IMGGRY& a = inside_v && !in_place ? own : a_in;
   v.resize(L);
   for (int k = 0; k < L; k++) v(k).resize(rc << (L - 1 - k), cc << (L - 1 - k));
-  const vistelmo::PyramidKernels& kern = vistelmo::pyramid_kernels();
+  const PyramidKernels* kern = vistelmo::pyramid_kernels(vistelmo::current_isa());
   const bool smooth = modo == 'm';
   // Level 0 is copied two rows at a time just ahead of the halving that reads them.
   auto copy_row = [&](int l) {
@@ -54,10 +68,11 @@ void piramide(const IMGGRY& a_in, VETOR<IMGGRY>& v, int rmin, int cmin, char mod
     for (int l = 0; l < g.nl(); l++) {
       if (k == 1) copy_row(2 * l), copy_row(2 * l + 1);
       if (smooth)
-        kern.smooth({l > 0 ? src.rows[2 * l - 1] : nullptr, src.rows[2 * l], src.rows[2 * l + 1]},
-                    g.rows[l], g.nc());
+        smooth_row(kern,
+                   {l > 0 ? src.rows[2 * l - 1] : nullptr, src.rows[2 * l], src.rows[2 * l + 1]},
+                   g.rows[l], g.nc());
       else
-        kern.halve(src.rows[2 * l], g.rows[l], g.nc());
+        halve_row(kern, src.rows[2 * l], g.rows[l], g.nc());
     }
   }
 }

@@ -19,13 +19,15 @@ void transform_pixels(Img& a, F f) {
 template <class Img>
 void divide_by_abs_sum(Img& a) {
   const int64_t n = vistelmo::pixel_count(a);
-  vistelmo::divide_row(a.data, n, vistelmo::float_sum(a.data, n, true));
+  const vistelmo::Reductions r = vistelmo::reductions();
+  r.divide_row(a.data, n, r.float_sum(a.data, n, true));
 }
 
 }  // namespace
 
 IMGFLT abs(IMGFLT a) {
-  if (vistelmo::has_pixels(a)) vistelmo::floats_abs(a.data, a.data, vistelmo::pixel_count(a));
+  if (vistelmo::has_pixels(a))
+    vistelmo::pointwise_rows().abs(a.data, a.data, vistelmo::pixel_count(a));
   return a;
 }
 
@@ -35,7 +37,8 @@ IMGDBL abs(IMGDBL a) {
 }
 
 IMGFLT sqrt(IMGFLT a) {
-  if (vistelmo::has_pixels(a)) vistelmo::floats_sqrt(a.data, a.data, vistelmo::pixel_count(a));
+  if (vistelmo::has_pixels(a))
+    vistelmo::pointwise_rows().sqrt(a.data, a.data, vistelmo::pixel_count(a));
   return a;
 }
 
@@ -52,7 +55,7 @@ IMGFLT zeraneg(IMGFLT a) {
 IMGFLT dcreject(IMGFLT a) {
   const int64_t n = vistelmo::pixel_count(a);
   if (n < 1) return a;
-  const double m = vistelmo::pixel_sum(a) / static_cast<double>(n);
+  const double m = vistelmo::reductions().pixel_sum(a) / static_cast<double>(n);
   transform_pixels(a, [m](float p) { return static_cast<float>(p - m); });
   return a;
 }
@@ -65,6 +68,7 @@ IMGBIN limiariza(const IMGGRY& a, int t) {
   IMGBIN r(a.nl, a.nc);
   if (!vistelmo::has_pixels(a) || !vistelmo::has_pixels(r) || t > 255) return r;
   const auto u = static_cast<uint8_t>(t < 0 ? 0 : t);
-  for (int l = 0; l < a.nl; l++) vistelmo::bytes_at_least(a.rows[l], u, r.rows[l], a.nc);
+  const vistelmo::PointwiseRows rows = vistelmo::pointwise_rows();
+  for (int l = 0; l < a.nl; l++) rows.at_least(a.rows[l], u, r.rows[l], a.nc);
   return r;
 }

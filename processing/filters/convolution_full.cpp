@@ -39,8 +39,8 @@ void full_real(const vistelmo::PlaneRef<P>& a, const std::vector<double>& taps, 
   z.backg = P{};
   const int row0 = dir < 0 ? 0 : -(kl - 1), col0 = dir < 0 ? 0 : -(kc - 1);
   vistelmo::RowStore<Out> store{out};
-  vistelmo::correlate_real(z, vistelmo::Widen{}, 'n', nl, nc, taps.data(), kl, kc, row0, col0, dir,
-                           store, std::is_same_v<P, float>, true);
+  vistelmo::correlate_real(vistelmo::filter_rows(), z, vistelmo::Widen{}, 'n', nl, nc, taps.data(),
+                           kl, kc, row0, col0, dir, store, std::is_same_v<P, float>, true);
 }
 
 IMGFLT full_image(const IMGFLT& a, const IMGFLT& b, int dir) {

@@ -15,8 +15,7 @@
 #include "images/border_internal.h"
 #include "images/image_core_internal.h"
 #include "images/images.h"
-#include "processing/kernels/convolution_rows.h"
-#include "processing/kernels/separable_rows.h"
+#include "processing/filters/filter_rows_internal.h"
 
 namespace vistelmo {
 
@@ -69,12 +68,14 @@ struct AsIs {
 };
 
 // Padded rows of a plane under a border map: row a holds the samples (a, b) for b = b0 .. b0+w-1,
-// turned into T by get. The map must cover a and b (require_all done by the caller).
+// turned into T by get (float samples widened by rows' kernel). The map must cover a and b
+// (require_all done by the caller).
 template <class P, class Get, class T = double>
 class RowGather {
  public:
-  RowGather(const PlaneRef<P>& src, Get get, const BorderMap& map, int b0, int w)
-      : src_(src), get_(get), map_(map), b0_(b0), w_(w), outside_(get(src.backg)) {
+  RowGather(const FilterRows& rows, const PlaneRef<P>& src, Get get, const BorderMap& map, int b0,
+            int w)
+      : rows_(rows), src_(src), get_(get), map_(map), b0_(b0), w_(w), outside_(get(src.backg)) {
     if (map.swapped() || !map.valid()) return;  // no runs (an invalid map fails before use)
     for (int k = 0; k < w; k++) {
       const int ib = map.b(b0 + k);
@@ -143,7 +144,7 @@ class RowGather {
         } else {
           const P* f = s + r.from;
           if constexpr (kFloats)
-            finite = widen_row(f, d, r.len) && finite;
+            finite = rows_.widen_row(f, d, r.len) && finite;
           else
             for (int t = 0; t < r.len; t++) d[t] = get_(f[t]);
         }
@@ -164,6 +165,7 @@ class RowGather {
   struct Run {
     int start, len, from;
   };
+  FilterRows rows_;
   PlaneRef<P> src_;
   Get get_;
   const BorderMap& map_;
@@ -225,10 +227,11 @@ void traverse_rows(Load& load, int a0, int w, int nl, int kl, int row0, int off,
 
 // The real row kernel over the ring, its sums handed to store.
 template <class Load, class Store>
-void traverse_real(Load& load, int a0, int w, int nl, int nc, const double* taps, int kl, int kc,
-                   int row0, int off, int dir, Store& store, bool exact = false) {
+void traverse_real(const FilterRows& rows, Load& load, int a0, int w, int nl, int nc,
+                   const double* taps, int kl, int kc, int row0, int off, int dir, Store& store,
+                   bool exact = false) {
   traverse_rows<double>(load, a0, w, nl, kl, row0, off, dir, [&](int i, const double* const* ptr) {
-    correlate_row(ptr, taps, kl, kc, dir, nc, store.target(i), exact);
+    rows.correlate_row(ptr, taps, kl, kc, dir, nc, store.target(i), exact);
     store.done(i, nc);
   });
 }
@@ -267,10 +270,10 @@ inline uint64_t zero_columns(const double* taps, int kl, int kc) {
 // and the one-row kernel keeps more sums in flight). Blocks over finite rows leave out the
 // kernel's zero columns.
 template <class Load, class Out>
-void traverse_real(Load& load, int a0, int w, int nl, int nc, const double* taps, int kl, int kc,
-                   int row0, int off, int dir, RowStore<Out>& store, bool exact = false,
-                   bool several = false) {
-  const int r = several && kl > 1 ? row_block() : 1;
+void traverse_real(const FilterRows& rows, Load& load, int a0, int w, int nl, int nc,
+                   const double* taps, int kl, int kc, int row0, int off, int dir,
+                   RowStore<Out>& store, bool exact = false, bool several = false) {
+  const int r = several && kl > 1 ? rows.row_block() : 1;
   int lead = 0;
   if constexpr (kLeads<Load>) lead = load.lead();
   RowRing<double> ring(kl + r - 1, w, a0, lead);
@@ -305,11 +308,11 @@ void traverse_real(Load& load, int a0, int w, int nl, int nc, const double* taps
       for (int k = 0, last = row0 + i + r - 1 + std::max(0, dir * (kl - 1)); k < ahead.count; k++)
         ahead.rows[k] = load.source(last + 1 + k);
     }
-    correlate_rows(src, taps, kl, kc, dir, nc, out.data(), exact, &ahead, skip);
+    rows.correlate_rows(src, taps, kl, kc, dir, nc, out.data(), exact, &ahead, skip);
   }
   for (; i < nl; i++)
-    correlate_row(ring.rows(i, row0, off, dir, load, kl), taps, kl, kc, dir, nc, store.target(i),
-                  exact);
+    rows.correlate_row(ring.rows(i, row0, off, dir, load, kl), taps, kl, kc, dir, nc,
+                       store.target(i), exact);
 }
 
 // The first and last first arguments (a) and second arguments (b) that an nl x nc output reads.
@@ -323,12 +326,12 @@ struct Reach {
 };
 
 template <class Store>
-void store_zeros(int nl, int nc, Store& store) {
+void store_zeros(const FilterRows& rows, int nl, int nc, Store& store) {
   const double zero = 0;
   const double* none = &zero;
   for (int i = 0; i < nl; i++) {
     // No taps: every sum stays 0.
-    correlate_row(&none, &zero, 0, 0, 1, nc, store.target(i));
+    rows.correlate_row(&none, &zero, 0, 0, 1, nc, store.target(i));
     store.done(i, nc);
   }
 }
@@ -349,11 +352,11 @@ constexpr bool kRowStore<RowStore<Out>> = true;
 // over whole rows, so the border costs one gather per row and the inner loops see no checks.
 // several: into result rows (a RowStore), row_block() rows a kernel call.
 template <class P, class Get, class Store>
-void correlate_real(const PlaneRef<P>& src, Get get, char mode, int nl, int nc, const double* taps,
-                    int kl, int kc, int row0, int col0, int dir, Store& store, bool exact = false,
-                    bool several = false) {
+void correlate_real(const FilterRows& rows, const PlaneRef<P>& src, Get get, char mode, int nl,
+                    int nc, const double* taps, int kl, int kc, int row0, int col0, int dir,
+                    Store& store, bool exact = false, bool several = false) {
   if (nl < 1 || nc < 1) return;
-  if (kl < 1 || kc < 1) return store_zeros(nl, nc, store);
+  if (kl < 1 || kc < 1) return store_zeros(rows, nl, nc, store);
   const Reach r(nl, nc, kl, kc, row0, col0, dir);
   const BorderMap map(mode, src.nl, src.nc, src.lc, src.cc, r.a0, r.a1, r.b0, r.b1);
   map.require_all();
@@ -362,27 +365,28 @@ void correlate_real(const PlaneRef<P>& src, Get get, char mode, int nl, int nc, 
     // Several rows a kernel call: whole rows while their ring fits kRingBytes, else strips of
     // columns, each down every row, when the ring of a strip at least 256 wide then fits (one
     // row a call streams faster through whole rows).
-    const int extra = w - nc, block = several ? row_block() : 1;
+    const int extra = w - nc, block = several ? rows.row_block() : 1;
     const int fit = block > 1 ? int(kRingBytes / (sizeof(double) * (kl + block - 1))) - extra : 0;
     const int strips = fit >= 256 ? (nc + fit - 1) / fit : 1;
     if (strips > 1) {
       const int width = ((nc + strips - 1) / strips + 47) / 48 * 48;  // whole vector blocks
       for (int j = 0; j < nc; j += width) {
         const int n = std::min(width, nc - j);
-        RowGather<P, Get> gather(src, get, map, r.b0 + j, n + extra);
+        RowGather<P, Get> gather(rows, src, get, map, r.b0 + j, n + extra);
         Store part{store.rows, store.col + j};
-        traverse_real(gather, r.a0, n + extra, nl, n, taps, kl, kc, row0, col0 - r.b0, dir, part,
-                      exact, true);
+        traverse_real(rows, gather, r.a0, n + extra, nl, n, taps, kl, kc, row0, col0 - r.b0, dir,
+                      part, exact, true);
       }
       return;
     }
   }
-  RowGather<P, Get> gather(src, get, map, r.b0, w);
+  RowGather<P, Get> gather(rows, src, get, map, r.b0, w);
   if constexpr (kRowStore<Store>)
-    traverse_real(gather, r.a0, w, nl, nc, taps, kl, kc, row0, col0 - r.b0, dir, store, exact,
+    traverse_real(rows, gather, r.a0, w, nl, nc, taps, kl, kc, row0, col0 - r.b0, dir, store, exact,
                   several);
   else
-    traverse_real(gather, r.a0, w, nl, nc, taps, kl, kc, row0, col0 - r.b0, dir, store, exact);
+    traverse_real(rows, gather, r.a0, w, nl, nc, taps, kl, kc, row0, col0 - r.b0, dir, store,
+                  exact);
 }
 
 // The rows of ConvHV(src), in order, without an intermediate image: the column pass pulls each
@@ -392,8 +396,10 @@ void correlate_real(const PlaneRef<P>& src, Get get, char mode, int nl, int nc, 
 template <class Mid, class P, class Get>
 class SeparableRows {
  public:
-  SeparableRows(const PlaneRef<P>& src, Get get, char mode, const double* taps, int n)
-      : nc_(src.nc),
+  SeparableRows(const FilterRows& rows, const PlaneRef<P>& src, Get get, char mode,
+                const double* taps, int n)
+      : kernels_(rows),
+        nc_(src.nc),
         n_(n),
         c0_((n - 1) / 2),
         taps_(taps),
@@ -402,8 +408,8 @@ class SeparableRows {
         mh_(mode, src.nl, src.nc, src.lc, src.cc, rh_.a0, rh_.a1, rh_.b0, rh_.b1),
         mv_(mode, src.nl, src.nc, default_centre(src.nl), default_centre(src.nc), rv_.a0, rv_.a1,
             rv_.b0, rv_.b1),
-        gather_h_(src, get, mh_, rh_.b0, rh_.b1 - rh_.b0 + 1),
-        gather_v_(PlaneRef<Mid>{nullptr, src.nl, src.nc, 0, 0, Mid{}}, Widen{}, mv_, rv_.b0,
+        gather_h_(rows, src, get, mh_, rh_.b0, rh_.b1 - rh_.b0 + 1),
+        gather_v_(rows, PlaneRef<Mid>{nullptr, src.nl, src.nc, 0, 0, Mid{}}, Widen{}, mv_, rv_.b0,
                   src.nc),
         padded_(size_t(rh_.b1 - rh_.b0 + 1)),
         mid_(size_t(src.nc)),
@@ -423,9 +429,9 @@ class SeparableRows {
   void row(int i, RowOut out) {
     const double zero = 0;
     const double* none = &zero;
-    if (n_ < 1) return correlate_row(&none, &zero, 0, 0, 1, nc_, out);
+    if (n_ < 1) return kernels_.correlate_row(&none, &zero, 0, 0, 1, nc_, out);
     auto load = [this](int a, double* dst) { column_source(a, dst); };
-    correlate_row(ring_.rows(i, c0_, 0, -1, load), taps_, n_, 1, -1, nc_, out);
+    kernels_.correlate_row(ring_.rows(i, c0_, 0, -1, load), taps_, n_, 1, -1, nc_, out);
   }
 
  private:
@@ -434,9 +440,9 @@ class SeparableRows {
     gather_h_(l, padded_.data());
     const double* hp = padded_.data() + (c0_ - rh_.b0);
     if constexpr (std::is_same_v<Mid, float>) {
-      float_row_pass(hp, taps_, n_, nc_, dst);
+      kernels_.float_row_pass(hp, taps_, n_, nc_, dst);
     } else {
-      correlate_row(&hp, taps_, 1, n_, -1, nc_, dst);
+      kernels_.correlate_row(&hp, taps_, 1, n_, -1, nc_, dst);
     }
   }
 
@@ -453,6 +459,7 @@ class SeparableRows {
     }
   }
 
+  FilterRows kernels_;
   int nc_, n_, c0_;
   const double* taps_;
   Reach rh_, rv_;
@@ -466,9 +473,9 @@ class SeparableRows {
 
 // ConvHV of src into store; false (nothing done) when SeparableRows cannot fuse the mode.
 template <class Mid, class P, class Get, class Store>
-bool separable_fused(const PlaneRef<P>& src, Get get, char mode, const double* taps, int n,
-                     Store& store) {
-  SeparableRows<Mid, P, Get> rows(src, get, mode, taps, n);
+bool separable_fused(const FilterRows& kernels, const PlaneRef<P>& src, Get get, char mode,
+                     const double* taps, int n, Store& store) {
+  SeparableRows<Mid, P, Get> rows(kernels, src, get, mode, taps, n);
   if (!rows.fused()) return false;
   for (int i = 0; i < src.nl && src.nc > 0; i++) {
     rows.row(i, store.target(i));
@@ -506,22 +513,23 @@ class LazyRows {
 // produced before the first gather that reads it. Only for modes that read rows in order within
 // a window of kl (outside value, clamping, 'e'); keep must be at least kl.
 template <class Next, class Store>
-void correlate_lazy(LazyRows<Next>& img, int nl, int nc, int lc, int cc, double backg, char mode,
-                    const double* taps, int kl, int kc, int row0, int col0, int dir, Store& store) {
+void correlate_lazy(const FilterRows& rows, LazyRows<Next>& img, int nl, int nc, int lc, int cc,
+                    double backg, char mode, const double* taps, int kl, int kc, int row0, int col0,
+                    int dir, Store& store) {
   if (nl < 1 || nc < 1) return;
-  if (kl < 1 || kc < 1) return store_zeros(nl, nc, store);
+  if (kl < 1 || kc < 1) return store_zeros(rows, nl, nc, store);
   const Reach r(nl, nc, kl, kc, row0, col0, dir);
   const BorderMap map(mode, nl, nc, lc, cc, r.a0, r.a1, r.b0, r.b1);
   map.require_all();
   const int w = r.b1 - r.b0 + 1;
   const PlaneRef<double> plane{img.rows(), nl, nc, lc, cc, backg};
-  RowGather<double, Widen> gather(plane, Widen{}, map, r.b0, w);
+  RowGather<double, Widen> gather(rows, plane, Widen{}, map, r.b0, w);
   auto load = [&](int a, double* dst) {
     const int l = map.a(a);
     if (l >= 0) img.ensure(l);
     gather(a, dst);
   };
-  traverse_real(load, r.a0, w, nl, nc, taps, kl, kc, row0, col0 - r.b0, dir, store);
+  traverse_real(rows, load, r.a0, w, nl, nc, taps, kl, kc, row0, col0 - r.b0, dir, store);
 }
 
 // Taps of a kl x kc kernel, row-major.
@@ -553,7 +561,8 @@ void correlate(const PlaneRef<P>& src, char mode, int nl, int nc, const KernelRe
   const BorderMap map(mode, src.nl, src.nc, src.lc, src.cc, r.a0, r.a1, r.b0, r.b1);
   map.require_all();
   const int w = r.b1 - r.b0 + 1;
-  RowGather<P, AsIs, P> gather(src, AsIs{}, map, r.b0, w);
+  // Samples as they are: no kernel widens them.
+  RowGather<P, AsIs, P> gather(FilterRows(Isa::kPlain), src, AsIs{}, map, r.b0, w);
   // Each output row gathers its terms tap by tap; every pixel still adds them in (p, q) order.
   std::vector<Acc> acc(nc);
   traverse_rows<P>(gather, r.a0, w, nl, k.kl, row0, col0 - r.b0, dir,
@@ -576,7 +585,8 @@ IMGFLT convolve_outside(const IMGFLT& a, float backg, const IMGFLT& k, char modo
 IMGDBL convolve_outside(const IMGDBL& a, double backg, const IMGDBL& k, char modo);
 IMGFLT separable_outside(const IMGFLT& a, float backg, const VETOR<double>& k, char modo);
 // Rows i0 .. i0+n-1 of convolucao(a, k, modo) into out[0 .. n-1] (nc floats each).
-void convolve_rows(const IMGFLT& a, const IMGFLT& k, char modo, int i0, int n, float* const* out);
+void convolve_rows(const FilterRows& rows, const IMGFLT& a, const IMGFLT& k, char modo, int i0,
+                   int n, float* const* out);
 IMGDBL separable_outside(const IMGDBL& a, double backg, const VETOR<double>& k, char modo);
 
 }  // namespace vistelmo

@@ -84,8 +84,8 @@ int fft_length(int n) { return n % 2 == 1 ? 2 * n : n; }
 // the place of coefficient k. Lines are interleaved and transformed together; every line is
 // read before any is written. The table must be built for the transform length.
 template <class Read, class Write>
-void transform_lines(int n, int nb, Read read, Write write, bool inverse, std::vector<COMPLEX>& in,
-                     std::vector<COMPLEX>& out) {
+void transform_lines(vistelmo::Isa level, int n, int nb, Read read, Write write, bool inverse,
+                     std::vector<COMPLEX>& in, std::vector<COMPLEX>& out) {
   const int len = fft_length(n);
   const int width = nb == 1 ? 1 : nb + nb % 2;
   const size_t size = static_cast<size_t>(len) * width;
@@ -102,7 +102,7 @@ void transform_lines(int n, int nb, Read read, Write write, bool inverse, std::v
       for (int b = nb; b < width; b++) dst[b] = {0, 0};
     }
     // The forward transform of real data is the conjugate of the positive-exponent one.
-    vistelmo::fft_engine::dft_lines(in.data(), len, width, out.data());
+    vistelmo::fft_engine::dft_lines(level, in.data(), len, width, out.data());
     for (int k = 0; k < n; k++) {
       const COMPLEX* src = out.data() + static_cast<size_t>(k) * width;
       for (int b = 0; b < nb; b++) {
@@ -126,7 +126,7 @@ void transform_lines(int n, int nb, Read read, Write write, bool inverse, std::v
     }
     for (int b = nb; b < width; b++) dst[b] = {0, 0};
   }
-  vistelmo::fft_engine::dft_lines(in.data(), len, width, out.data());
+  vistelmo::fft_engine::dft_lines(level, in.data(), len, width, out.data());
   const double d = static_cast<double>(len);
   for (int e = 0; e < n; e++) {
     const COMPLEX* src = out.data() + static_cast<size_t>(e) * width;
@@ -142,7 +142,7 @@ VETOR<double> line(const VETOR<double>& x, bool inverse) {
   VETOR<double> y(n);
   std::vector<COMPLEX> in, out;
   transform_lines(
-      n, 1, [&x](int, int i) { return x.data[i]; },
+      vistelmo::current_isa(), n, 1, [&x](int, int i) { return x.data[i]; },
       [&y](int, int k) -> double& { return y.data[k]; }, inverse, in, out);
   return y;
 }
@@ -159,17 +159,18 @@ IMGFLT rows_then_columns(const IMGFLT& a, bool inverse) {
   if (nl == 0 && nc == 0) return r;
   require_elements(std::min(nl, nc));
   std::vector<COMPLEX> in, out;
+  const vistelmo::Isa level = vistelmo::current_isa();
   Quorvan::W_init(fft_length(nc));
   for (int l0 = 0; l0 < nl; l0 += kLineBlock) {
     transform_lines(
-        nc, std::min(kLineBlock, nl - l0),
+        level, nc, std::min(kLineBlock, nl - l0),
         [&a, l0](int b, int i) { return double(a.rows[l0 + b][i]); },
         [&r, l0](int b, int k) -> float& { return r.rows[l0 + b][k]; }, inverse, in, out);
   }
   Quorvan::W_init(fft_length(nl));
   for (int c0 = 0; c0 < nc; c0 += kLineBlock) {
     transform_lines(
-        nl, std::min(kLineBlock, nc - c0),
+        level, nl, std::min(kLineBlock, nc - c0),
         [&r, c0](int b, int i) { return double(r.rows[i][c0 + b]); },
         [&r, c0](int b, int k) -> float& { return r.rows[k][c0 + b]; }, inverse, in, out);
   }

@@ -141,7 +141,7 @@ void join(COMPLEX* in, int m, int n, COMPLEX* out) {
 }
 
 void Fourier(COMPLEX* in, int n, COMPLEX* out) {
-  vistelmo::fft_engine::fourier_levels(in, n, out, {false, 1.0});
+  vistelmo::fft_engine::fourier_levels(vistelmo::current_isa(), in, n, out, {false, 1.0});
 }
 
 namespace {
@@ -149,7 +149,7 @@ namespace {
 // W_init, then Fourier with the conjugations and the divisor of the line fused in.
 void transform(COMPLEX* in, int n, COMPLEX* out, const vistelmo::fft_engine::Line& line) {
   W_init(n);
-  vistelmo::fft_engine::fourier_levels(in, n, out, line);
+  vistelmo::fft_engine::fourier_levels(vistelmo::current_isa(), in, n, out, line);
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ std::vector<T>& at_least(std::vector<T>& v, size_t n) {
 // spectra are parted in double, X(k) = (Z(k) + conj Z(-k)) / 2 and Y(k) = (Z(k) - conj Z(-k)) /
 // 2i, before they are rounded to float as a row's own transform is: the other row of the pair
 // reaches a spectrum only through double rounding, and no other image shares the transform.
-void row_spectra(const IMGFLT& x, int nc, std::vector<CF>& s) {
+void row_spectra(vistelmo::Isa level, const IMGFLT& x, int nc, std::vector<CF>& s) {
   const int half = nc / 2, rows = x.nl(), cols = x.nc();
   const size_t width = static_cast<size_t>(half) + 1;
   CF* const out = at_least(s, rows * width).data();
@@ -130,7 +130,7 @@ void row_spectra(const IMGFLT& x, int nc, std::vector<CF>& s) {
   for (int i0 = 0; i0 < rows; i0 += 2 * kLineBlock) {
     const int pairs = std::min(kLineBlock, (rows - i0 + 1) / 2);
     transform_lines(
-        nc, pairs,
+        level, nc, pairs,
         [&x, i0, rows, cols](int k, int c) {
           const int l = i0 + 2 * k;
           if (c >= cols) return CF(0, 0);
@@ -172,8 +172,9 @@ IMGFLT real_spectral_product(const IMGFLT& a, const IMGFLT& b, const Sizes& s, b
   const size_t line_size = (kLineBlock + 1) * static_cast<size_t>(std::max(nl, nc));
   at_least(lines_in, line_size);
   at_least(lines_out, line_size);
-  row_spectra(a, nc, spectrum_a);
-  row_spectra(b, nc, spectrum_b);
+  const vistelmo::Isa level = vistelmo::current_isa();
+  row_spectra(level, a, nc, spectrum_a);
+  row_spectra(level, b, nc, spectrum_b);
   CF* const p = at_least(spectrum_p, nl * width).data();
   COMPLEX* const za = at_least(columns_a, static_cast<size_t>(nl) * kLineBlock).data();
   COMPLEX* const zb = at_least(columns_b, static_cast<size_t>(nl) * kLineBlock).data();
@@ -186,7 +187,7 @@ IMGFLT real_spectral_product(const IMGFLT& a, const IMGFLT& b, const Sizes& s, b
     auto columns_of = [&](const std::vector<CF>& x, int rows, COMPLEX* z) {
       const CF* src = x.data() + v0;
       transform_lines(
-          nl, nb,
+          level, nl, nb,
           [src, rows, width](int k, int l) { return l < rows ? src[l * width + k] : CF(0, 0); },
           [z](int k, int l, double re, double im) {
             z[static_cast<size_t>(l) * kLineBlock + k] = {re, im};
@@ -205,7 +206,7 @@ IMGFLT real_spectral_product(const IMGFLT& a, const IMGFLT& b, const Sizes& s, b
       }
     }
     transform_lines(
-        nl, nb,
+        level, nl, nb,
         [za](int k, int l) {
           const COMPLEX z = za[static_cast<size_t>(l) * kLineBlock + k];
           return CPXD(z.re, z.im);
@@ -228,7 +229,7 @@ IMGFLT real_spectral_product(const IMGFLT& a, const IMGFLT& b, const Sizes& s, b
   for (int i0 = 0; i0 < s.nlf; i0 += 2 * kLineBlock) {
     const int pairs = std::min(kLineBlock, (s.nlf - i0 + 1) / 2);
     transform_lines(
-        nc, pairs,
+        level, nc, pairs,
         [&, i0](int k, int c) {
           const int i = i0 + 2 * k;
           const CF h = spectrum((i + dl) % nl, c);

@@ -4,19 +4,32 @@
 #include "processing/filters/fft_engine_internal.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/erro.h"
 #include "foundation/math_internal.h"
 #include "processing/kernels/fft_passes.h"
+#include "processing/kernels/isa.h"
 
 namespace vistelmo {
 namespace fft_engine {
 
 namespace {
+
+// The passes take the engine's arrays as their own complex type, of the same layout; they are
+// out of line, and read and write the arrays through that type only.
+static_assert(std::is_standard_layout_v<COMPLEX> && sizeof(COMPLEX) == sizeof(PassComplex) &&
+              offsetof(COMPLEX, re) == offsetof(PassComplex, re) &&
+              offsetof(COMPLEX, im) == offsetof(PassComplex, im));
+const PassComplex* as_pass(const COMPLEX* z) { return reinterpret_cast<const PassComplex*>(z); }
+PassComplex* as_pass(COMPLEX* z) { return reinterpret_cast<PassComplex*>(z); }
+PassComplex to_pass(COMPLEX z) { return {z.re, z.im}; }
+COMPLEX of_pass(PassComplex z) { return {z.re, z.im}; }
 
 // Largest prime factor run by a Stockham pass; lengths with a larger one go through Bluestein.
 const int kLargestPass = 13;
@@ -70,9 +83,11 @@ struct Plan : Passes {
   std::vector<COMPLEX> scratch;
   std::vector<COMPLEX> lines_scratch;  // for transforms of interleaved lines
   // Bluestein
-  int big = 0;                  // convolution length, of factors 2, 3 and 5
-  std::vector<COMPLEX> chirp;   // e^{+pi i j^2/n}
-  std::vector<COMPLEX> kernel;  // transform of the conjugated chirp, divided by big
+  int big = 0;                 // convolution length, of factors 2, 3 and 5
+  std::vector<COMPLEX> chirp;  // e^{+pi i j^2/n}
+  // The transform of the conjugated chirp, divided by big: by the kernels, and by the plain
+  // passes (each made when first needed, so that each level keeps its own bits).
+  std::vector<COMPLEX> kernel, plain_kernel;
   std::vector<COMPLEX> work, work2;
   std::shared_ptr<Plan> inner;
   // First level of fourier_levels: r, m and the twiddles root(q k0), q = 1..r-1, k0 < m.
@@ -82,8 +97,43 @@ struct Plan : Passes {
   std::vector<COMPLEX> line, line2;
 };
 
-void stockham(const Plan& p, const COMPLEX* in, COMPLEX* out, COMPLEX* scratch) {
-  fft_kernels().stockham(p, in, out, scratch);
+// One Stockham pass of any radix, one complex at a time: the radix-point sums by the roots
+// table, then the twiddles. Every pass of the plain tier.
+void plain_pass(const Pass& ps, const COMPLEX* cc, COMPLEX* ch) {
+  const int ido = ps.ido, l1 = ps.l1, radix = ps.radix;
+  for (int k = 0; k < l1; k++)
+    for (int i = 0; i < ido; i++)
+      for (int u = 0; u < radix; u++) {
+        COMPLEX s = cc[i + static_cast<size_t>(ido) * radix * k];
+        int e = 0;
+        for (int j = 1; j < radix; j++) {
+          e += u;
+          if (e >= radix) e -= radix;
+          s = add(s, mul(cc[i + static_cast<size_t>(ido) * (j + radix * k)], of_pass(ps.roots[e])));
+        }
+        if (u > 0 && i > 0) s = mul(s, of_pass(ps.tw[static_cast<size_t>(u - 1) * ido + i]));
+        ch[i + static_cast<size_t>(ido) * (k + static_cast<size_t>(l1) * u)] = s;
+      }
+}
+
+// The passes from in to out (distinct; in is not written), scratch holding n elements: by the
+// level's kernels, or at Isa::kPlain by plain_pass.
+void stockham(const FftKernels* k, const Plan& p, const COMPLEX* in, COMPLEX* out,
+              COMPLEX* scratch) {
+  if (k) return k->stockham(p, as_pass(in), as_pass(out), as_pass(scratch));
+  const size_t np = p.passes.size();
+  if (np == 0) {
+    for (int e = 0; e < p.n; e++) out[e] = in[e];
+    return;
+  }
+  // Buffers alternate so that the last pass writes out.
+  const COMPLEX* src = in;
+  COMPLEX* dst = np % 2 == 1 ? out : scratch;
+  for (const Pass& ps : p.passes) {
+    plain_pass(ps, src, dst);
+    src = dst;
+    dst = dst == out ? scratch : out;
+  }
 }
 
 // Powers of two as 8s, with one or two 4s (or a lone 2) for the rest; then odd primes rising.
@@ -119,12 +169,10 @@ void build_stockham(Plan& p, const std::vector<int>& factors) {
       for (int j = 1; j < radix; j++)
         for (int i = 0; i < ido; i++)
           ps.tw[static_cast<size_t>(j - 1) * ido + i] =
-              unit_root(static_cast<int64_t>(j) * l1 * i, n);
+              to_pass(unit_root(static_cast<int64_t>(j) * l1 * i, n));
     }
-    if (radix != 2 && radix != 3 && radix != 4 && radix != 5 && radix != 8) {
-      ps.roots.resize(radix);
-      for (int u = 0; u < radix; u++) ps.roots[u] = unit_root(u, radix);
-    }
+    ps.roots.resize(radix);
+    for (int u = 0; u < radix; u++) ps.roots[u] = to_pass(unit_root(u, radix));
     p.passes.push_back(std::move(ps));
     l1 *= radix;
   }
@@ -150,34 +198,43 @@ void build_bluestein(Plan& p) {
     const int64_t e = (static_cast<int64_t>(j) * j) % (2 * static_cast<int64_t>(n));
     p.chirp[j] = unit_root(e, 2 * static_cast<int64_t>(n));
   }
+  p.work.resize(big);
+  p.work2.resize(big);
+}
+
+// The plan's transform of the conjugated chirp at the level of k.
+const std::vector<COMPLEX>& chirp_kernel(const FftKernels* k, Plan& p) {
+  std::vector<COMPLEX>& kernel = k ? p.kernel : p.plain_kernel;
+  if (!kernel.empty()) return kernel;
+  const int n = p.n, big = p.big;
   std::vector<COMPLEX> b(big, COMPLEX{0, 0});
   for (int j = 0; j < n; j++) {
     const COMPLEX c = {p.chirp[j].re, -p.chirp[j].im};
     b[j] = c;
     if (j > 0) b[big - j] = c;
   }
-  p.kernel.resize(big);
-  p.work.resize(big);
-  p.work2.resize(big);
-  stockham(*p.inner, b.data(), p.kernel.data(), p.inner->scratch.data());
-  for (COMPLEX& c : p.kernel) {
+  kernel.resize(big);
+  stockham(k, *p.inner, b.data(), kernel.data(), p.inner->scratch.data());
+  for (COMPLEX& c : kernel) {
     c.re /= big;
     c.im /= big;
   }
+  return kernel;
 }
 
 // X[k] = chirp[k] sum_j (x[j] chirp[j]) conj(chirp[k - j]): one circular convolution of length
 // big, by transforms with the positive exponent (the second one read backwards).
-void bluestein(Plan& p, const COMPLEX* in, COMPLEX* out) {
+void bluestein(const FftKernels* k, Plan& p, const COMPLEX* in, COMPLEX* out) {
   const int n = p.n, big = p.big;
+  const COMPLEX* kernel = chirp_kernel(k, p).data();
   COMPLEX* a = p.work.data();
   COMPLEX* f = p.work2.data();
   for (int j = 0; j < n; j++) a[j] = mul(in[j], p.chirp[j]);
   for (int j = n; j < big; j++) a[j] = {0, 0};
   Plan& q = *p.inner;
-  stockham(q, a, f, q.scratch.data());
-  for (int j = 0; j < big; j++) f[j] = mul(f[j], p.kernel[j]);
-  stockham(q, f, a, q.scratch.data());
+  stockham(k, q, a, f, q.scratch.data());
+  for (int j = 0; j < big; j++) f[j] = mul(f[j], kernel[j]);
+  stockham(k, q, f, a, q.scratch.data());
   // Transforming twice with one sign reverses the indices: conv[k] = a[(big - k) mod big].
   out[0] = mul(a[0], p.chirp[0]);
   for (int k = 1; k < n; k++) out[k] = mul(a[big - k], p.chirp[k]);
@@ -215,11 +272,11 @@ Plan& plan(int n) {
   return *last_plan;
 }
 
-void run(Plan& p, const COMPLEX* in, COMPLEX* out) {
+void run(const FftKernels* k, Plan& p, const COMPLEX* in, COMPLEX* out) {
   if (p.big != 0)
-    bluestein(p, in, out);
+    bluestein(k, p, in, out);
   else
-    stockham(p, in, out, p.scratch.data());
+    stockham(k, p, in, out, p.scratch.data());
 }
 
 // Smallest factor of n above 1; n itself when prime.
@@ -238,7 +295,7 @@ void build_join(Plan& p) {
     for (int k0 = 0; k0 < p.m; k0++)
       p.join_tw[static_cast<size_t>(q - 1) * p.m + k0] = unit_root(static_cast<int64_t>(q) * k0, n);
   if (p.r < n) p.part = plan_for(p.m);
-  if (p.r > 2) {
+  if (p.r >= 2) {  // the kernels join halves themselves; the plain tier through this plan
     p.radix_plan = plan_for(p.r);
     p.line.resize(p.r);
     p.line2.resize(p.r);
@@ -258,15 +315,16 @@ void gather_blocks(const COMPLEX* in, int r, int m, bool conj, COMPLEX* out) {
 
 }  // namespace
 
-void dft(const COMPLEX* in, int n, COMPLEX* out) {
+void dft(Isa level, const COMPLEX* in, int n, COMPLEX* out) {
   trim_plans();
-  run(plan(n), in, out);
+  run(fft_kernels(level), plan(n), in, out);
 }
 
-void dft_lines(const COMPLEX* in, int n, int count, COMPLEX* out) {
+void dft_lines(Isa level, const COMPLEX* in, int n, int count, COMPLEX* out) {
   trim_plans();
+  const FftKernels* k = fft_kernels(level);
   Plan* p = &plan(n);
-  bool together = p->big == 0 && count % 2 == 0 && n > 1;
+  bool together = k && p->big == 0 && count % 2 == 0 && n > 1;
   for (const Pass& ps : p->passes) together = together && (ps.radix <= 5 || ps.radix == 8);
   if (!together) {  // one line at a time, through a line of its own
     std::vector<COMPLEX>& pair = p->lines_scratch;
@@ -275,21 +333,22 @@ void dft_lines(const COMPLEX* in, int n, int count, COMPLEX* out) {
     COMPLEX* b = a + n;
     for (int c = 0; c < count; c++) {
       for (int e = 0; e < n; e++) a[e] = in[static_cast<size_t>(e) * count + c];
-      run(*p, a, b);
+      run(k, *p, a, b);
       for (int e = 0; e < n; e++) out[static_cast<size_t>(e) * count + c] = b[e];
     }
     return;
   }
   const size_t size = static_cast<size_t>(n) * count;
   if (p->lines_scratch.size() < size) p->lines_scratch.resize(size);
-  fft_kernels().stockham_lines(*p, in, out, p->lines_scratch.data(), count);
+  k->stockham_lines(*p, as_pass(in), as_pass(out), as_pass(p->lines_scratch.data()), count);
 }
 
-void fourier_levels(COMPLEX* in, int n, COMPLEX* out, const Line& line) {
+void fourier_levels(Isa level, COMPLEX* in, int n, COMPLEX* out, const Line& line) {
   if (n < 1) return;
   const bool fw = line.forward;
   const double d = line.divisor;
   trim_plans();
+  const FftKernels* k = fft_kernels(level);
   Plan* p = &plan(n);
   if (p->r == 0) build_join(*p);
   const int r = p->r, m = p->m;
@@ -303,7 +362,7 @@ void fourier_levels(COMPLEX* in, int n, COMPLEX* out, const Line& line) {
       out[1] = {in[0].re + (in[1].re * w.re - in[1].im * w.im),
                 in[0].im + (in[1].re * w.im + in[1].im * w.re)};
     } else {
-      run(*p, in, out);
+      run(k, *p, in, out);
     }
     if (fw || d != 1.0)
       for (int i = 0; i < n; i++) out[i] = finish(out[i], fw, d);
@@ -312,19 +371,19 @@ void fourier_levels(COMPLEX* in, int n, COMPLEX* out, const Line& line) {
   // Decimated subsequences, conjugated when forward, transformed into the blocks of in: read in
   // place by the first pass when it can, otherwise gathered into out first.
   Plan& part = *p->part;
-  const bool in_place = part.big == 0 && !part.passes.empty() &&
+  const bool in_place = k && part.big == 0 && !part.passes.empty() &&
                         (part.passes[0].radix <= 5 || part.passes[0].radix == 8);
   if (in_place) {
-    fft_kernels().blocks(part, in, r, fw, out, part.scratch.data());
+    k->blocks(part, as_pass(in), r, fw, as_pass(out), as_pass(part.scratch.data()));
   } else {
     gather_blocks(in, r, m, fw, out);
     for (int q = 0; q < r; q++)
-      run(part, out + static_cast<size_t>(q) * m, in + static_cast<size_t>(q) * m);
+      run(k, part, out + static_cast<size_t>(q) * m, in + static_cast<size_t>(q) * m);
   }
   // One decimation-in-time level: out[k0 + s m] = sum_q in[k0 + q m] root(q k0) e^{2 pi i qs/r}.
   const COMPLEX* tw = p->join_tw.data();
-  if (r == 2) {
-    fft_kernels().join2(in, m, tw, out, fw, d);
+  if (r == 2 && k) {
+    k->join2(as_pass(in), m, as_pass(tw), as_pass(out), fw, d);
     return;
   }
   Plan& rp = *p->radix_plan;
@@ -334,7 +393,7 @@ void fourier_levels(COMPLEX* in, int n, COMPLEX* out, const Line& line) {
     y[0] = in[k0];
     for (int q = 1; q < r; q++)
       y[q] = mul(in[k0 + static_cast<size_t>(q) * m], tw[static_cast<size_t>(q - 1) * m + k0]);
-    run(rp, y, z);
+    run(k, rp, y, z);
     for (int s = 0; s < r; s++) out[k0 + static_cast<size_t>(s) * m] = finish(z[s], fw, d);
   }
 }

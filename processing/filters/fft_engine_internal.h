@@ -4,18 +4,23 @@
 #pragma once
 
 #include "processing/filters/fft.h"
+#include "processing/kernels/fft_passes.h"
+#include "processing/kernels/isa.h"
 
 namespace vistelmo {
 namespace fft_engine {
 
 using Quorvan::COMPLEX;
 
+// Every transform runs at the level its public entry read once (the passes of that level, or at
+// Isa::kPlain the engine's own).
+
 // out[k] = sum over j of in[j] e^{+2 pi i jk/n}, unscaled; in is left as it is. in and out are
 // distinct arrays of n elements; n >= 1.
-void dft(const COMPLEX* in, int n, COMPLEX* out);
+void dft(Isa level, const COMPLEX* in, int n, COMPLEX* out);
 
 // dft of count lines of length n stored interleaved: element e of line c at in[e count + c].
-void dft_lines(const COMPLEX* in, int n, int count, COMPLEX* out);
+void dft_lines(Isa level, const COMPLEX* in, int n, int count, COMPLEX* out);
 
 // How a line is transformed: forward lines are conjugated on the way in and out; every
 // result is divided by the divisor unless it is 1.
@@ -27,14 +32,7 @@ struct Line {
 // in holds on return the first level's sub-transforms (block q is the transform of the
 // subsequence in[q + j r] as conjugated, r the smallest factor of n); for n 1 or prime, in holds
 // its entry values, conjugated when forward.
-void fourier_levels(COMPLEX* in, int n, COMPLEX* out, const Line& line);
-
-// The end of a line's transform: conjugated when forward, then divided unless the divisor is 1.
-inline COMPLEX finish(COMPLEX v, bool forward, double divisor) {
-  if (forward) v.im = -v.im;
-  if (divisor != 1.0) v = {v.re / divisor, v.im / divisor};
-  return v;
-}
+void fourier_levels(Isa level, COMPLEX* in, int n, COMPLEX* out, const Line& line);
 
 // The line of Quorvan::fft, ifft, nfft or infft of length n.
 Line fft_line(int n);

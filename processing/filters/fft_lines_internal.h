@@ -18,7 +18,7 @@ const int kLineBlock = 8;
 // to store(b, e, re, im). Every line is read before any is stored. in and out hold at least
 // (nb + 1) n elements.
 template <class Read, class Store>
-void transform_lines(int n, int nb, Read read, Store store, const Line& line,
+void transform_lines(Isa level, int n, int nb, Read read, Store store, const Line& line,
                      std::vector<COMPLEX>& in, std::vector<COMPLEX>& out) {
   const int width = nb + nb % 2;  // an even count of lines; a spare one of zeros
   const double sign = line.forward ? -1.0 : 1.0;
@@ -30,7 +30,7 @@ void transform_lines(int n, int nb, Read read, Store store, const Line& line,
     }
     if (width > nb) dst[nb] = {0, 0};
   }
-  dft_lines(in.data(), n, width, out.data());
+  dft_lines(level, in.data(), n, width, out.data());
   // Conjugating is a product by -1 and exact; the division only when there is one.
   const double d = line.divisor;
   for (int e = 0; e < n; e++) {

@@ -71,7 +71,7 @@ typedef Line (*LineOf)(int);
 void transform_line(COMPLEX* src, int n, COMPLEX* dst, const Line& line) {
   if (line.forward)
     for (int i = 0; i < n; i++) src[i].im = -src[i].im;
-  vistelmo::fft_engine::dft(src, n, dst);
+  vistelmo::fft_engine::dft(vistelmo::current_isa(), src, n, dst);
   for (int i = 0; i < n; i++)
     dst[i] = vistelmo::fft_engine::finish(dst[i], line.forward, line.divisor);
 }
@@ -108,6 +108,7 @@ void rows_then_columns(const IMGCPX& a, IMGCPX& r, LineOf kind) {
     return;
   }
   std::vector<COMPLEX> in((kLineBlock + 1) * static_cast<size_t>(std::max(nl, nc))), out(in.size());
+  const vistelmo::Isa level = vistelmo::current_isa();
   const std::complex<float> zero(0, 0);
   const int al = a.data == nullptr ? 0 : std::min(a.nl(), nl), ac = std::min(a.nc(), nc);
   Quorvan::W_init(nc);
@@ -122,7 +123,7 @@ void rows_then_columns(const IMGCPX& a, IMGCPX& r, LineOf kind) {
       continue;
     }
     transform_lines(
-        nc, nb,
+        level, nc, nb,
         [&a, i0, al, ac, &zero](int b, int e) {
           return i0 + b < al && e < ac ? a.rows[i0 + b][e] : zero;
         },
@@ -133,8 +134,8 @@ void rows_then_columns(const IMGCPX& a, IMGCPX& r, LineOf kind) {
   const Line column_line = kind(nl);
   for (int j0 = 0; j0 < nc; j0 += kLineBlock) {
     auto pixel = [&r, j0](int b, int e) -> std::complex<float>& { return r.rows[e][j0 + b]; };
-    transform_lines(nl, std::min(kLineBlock, nc - j0), pixel, to_float(pixel), column_line, in,
-                    out);
+    transform_lines(level, nl, std::min(kLineBlock, nc - j0), pixel, to_float(pixel), column_line,
+                    in, out);
   }
 }
 

@@ -103,11 +103,12 @@ IMGFLT scaled_difference(double sigma, char direcao) {
 // produced in order as the differences convolucao(smoothed, d, 'x') read them.
 class SmoothedRows {
  public:
-  SmoothedRows(const IMGFLT& a, double sigma)
+  SmoothedRows(const vistelmo::FilterRows& kernels, const IMGFLT& a, double sigma)
       : a_(a),
+        kernels_(kernels),
         taps_(VETORnormal(sigma)),
         smooth_(sigma >= 0.25),
-        rows_(vistelmo::PlaneRef<float>{a.rows, a.nl(), a.nc(), a.lc, a.cc, 0.5f},
+        rows_(kernels_, vistelmo::PlaneRef<float>{a.rows, a.nl(), a.nc(), a.lc, a.cc, 0.5f},
               vistelmo::Widen{}, 'x', taps_.data, taps_.n()) {}
 
   // Row l of the smoothed image as its float pixels hold it.
@@ -115,11 +116,12 @@ class SmoothedRows {
     if (smooth_)
       rows_.row(l, vistelmo::RowOut::float_wide(dst));
     else
-      vistelmo::widen_row(a_.rows[l], dst, a_.nc());
+      kernels_.widen_row(a_.rows[l], dst, a_.nc());
   }
 
  private:
   const IMGFLT& a_;
+  vistelmo::FilterRows kernels_;
   VETOR<double> taps_;
   bool smooth_;  // ConvGaussHV returns a itself below sigma 0.25
   vistelmo::SeparableRows<float, float, vistelmo::Widen> rows_;
@@ -132,22 +134,24 @@ std::vector<double> taps_of(const IMGFLT& d) { return std::vector<double>(d.data
 
 // convolucao(smoothed, d, 'x') into store.
 template <class Store>
-void difference(Smoothed& s, const IMGFLT& a, const IMGFLT& d, Store& store) {
+void difference(const vistelmo::FilterRows& kernels, Smoothed& s, const IMGFLT& a, const IMGFLT& d,
+                Store& store) {
   const std::vector<double> t = taps_of(d);
-  vistelmo::correlate_lazy(s, a.nl(), a.nc(), a.lc, a.cc, 0.5, 'x', t.data(), d.nl(), d.nc(), d.lc,
-                           d.cc, -1, store);
+  vistelmo::correlate_lazy(kernels, s, a.nl(), a.nc(), a.lc, a.cc, 0.5, 'x', t.data(), d.nl(),
+                           d.nc(), d.lc, d.cc, -1, store);
 }
 
 // gradientex/gradientey of a float image; see the header for the separable path.
 IMGFLT float_gradient(const IMGFLT& a, double sigma, double theta, char direcao,
                       IMGFLT (*kernel)(double, double)) {
   if (theta >= 0) return convolucao(a, kernel(sigma, theta), 'x');
-  SmoothedRows rows(a, sigma);
+  const vistelmo::FilterRows kernels = vistelmo::filter_rows();
+  SmoothedRows rows(kernels, a, sigma);
   IMGFLT r = vistelmo::fresh_image<IMGFLT>(a.nl(), a.nc());
   if (a.nl() < 1 || a.nc() < 1) return r;
   Smoothed s(a.nl(), a.nc(), 3, std::ref(rows));
   vistelmo::RowStore<float> store{r.rows};
-  difference(s, a, scaled_difference(sigma, direcao), store);
+  difference(kernels, s, a, scaled_difference(sigma, direcao), store);
   return r;
 }
 
@@ -156,8 +160,16 @@ IMGFLT float_gradient(const IMGFLT& a, double sigma, double theta, char direcao,
 // results.
 class MagnitudeStore {
  public:
-  MagnitudeStore(const Smoothed& s, int nc, const IMGFLT& dx, IMGFLT& r)
-      : s_(s), nc_(nc), tx_(taps_of(dx)), padded_(nc + 2), gy_(nc), gx_(nc), r_(r) {}
+  MagnitudeStore(const vistelmo::FilterRows& kernels, const Smoothed& s, int nc, const IMGFLT& dx,
+                 IMGFLT& r)
+      : kernels_(kernels),
+        s_(s),
+        nc_(nc),
+        tx_(taps_of(dx)),
+        padded_(nc + 2),
+        gy_(nc),
+        gx_(nc),
+        r_(r) {}
   vistelmo::RowOut target(int) { return gy_.data(); }
   void done(int i, int n) {
     const double* gy = gy_.data();
@@ -168,7 +180,7 @@ class MagnitudeStore {
     std::copy(row, row + nc_, padded_.begin() + 1);
     padded_[nc_ + 1] = row[nc_ - 1];
     const double* hp = padded_.data() + 2;
-    vistelmo::correlate_row(&hp, tx_.data(), 1, 3, -1, n, gx_.data());
+    kernels_.correlate_row(&hp, tx_.data(), 1, 3, -1, n, gx_.data());
     float* dst = r_.rows[i];
     for (int j = 0; j < n; j++) {
       const double x = static_cast<float>(gx_[j]), y = static_cast<float>(gy[j]);
@@ -177,6 +189,7 @@ class MagnitudeStore {
   }
 
  private:
+  vistelmo::FilterRows kernels_;
   const Smoothed& s_;
   int nc_;
   std::vector<double> tx_, padded_, gy_, gx_;
@@ -206,11 +219,12 @@ IMGFLT float_magnitude(const IMGFLT& a, const IMGFLT& kx, const IMGFLT& ky) {
   IMGFLT r = vistelmo::fresh_image<IMGFLT>(a.nl(), a.nc());
   if (a.nl() < 1 || a.nc() < 1) return r;
   const int band = std::min(a.nl(), 64);
+  const vistelmo::FilterRows kernels = vistelmo::filter_rows();
   IMGFLT gx(band, a.nc()), gy(band, a.nc());
   for (int i0 = 0; i0 < a.nl(); i0 += band) {
     const int n = std::min(band, a.nl() - i0);
-    vistelmo::convolve_rows(a, kx, 'x', i0, n, gx.rows);
-    vistelmo::convolve_rows(a, ky, 'x', i0, n, gy.rows);
+    vistelmo::convolve_rows(kernels, a, kx, 'x', i0, n, gx.rows);
+    vistelmo::convolve_rows(kernels, a, ky, 'x', i0, n, gy.rows);
     for (int l = 0; l < n; l++) magnitude_row(gx.rows[l], gy.rows[l], r.rows[i0 + l], a.nc());
   }
   return r;
@@ -266,11 +280,12 @@ IMGFLT modgrad(const IMGFLT& a, double sigma, double theta) {
     return float_magnitude(a, kx, IMGFLTgrynormal(sigma, theta));
   }
   // Both separable gradients smooth a alike: one pass over the smoothed rows serves both.
-  SmoothedRows rows(a, sigma);
+  const vistelmo::FilterRows kernels = vistelmo::filter_rows();
+  SmoothedRows rows(kernels, a, sigma);
   IMGFLT r = vistelmo::fresh_image<IMGFLT>(a.nl(), a.nc());
   if (a.nl() < 1 || a.nc() < 1) return r;
   Smoothed s(a.nl(), a.nc(), 3, std::ref(rows));
-  MagnitudeStore store(s, a.nc(), scaled_difference(sigma, 'x'), r);
-  difference(s, a, scaled_difference(sigma, 'y'), store);
+  MagnitudeStore store(kernels, s, a.nc(), scaled_difference(sigma, 'x'), r);
+  difference(kernels, s, a, scaled_difference(sigma, 'y'), store);
   return r;
 }

@@ -22,11 +22,10 @@ namespace {
 }  // namespace avx2_fft
 VISTELMO_TARGET_END
 
-const FftKernels& fft_kernels() {
-  static constexpr const FftKernels* kByLevel[kIsaLevels] = {
-      &sse2_fft::kKernels, &sse2_fft::kKernels, &avx2_fft::kKernels, &avx2_fft::kKernels,
-      &avx2_fft::kKernels};
-  return table_at_current_isa(kByLevel);
+const FftKernels* fft_kernels(Isa level) {
+  static constexpr KernelTables<FftKernels> kTables(&sse2_fft::kKernels, &avx2_fft::kKernels,
+                                                    &avx2_fft::kKernels, &avx2_fft::kKernels);
+  return kTables.at(level);
 }
 
 }  // namespace fft_engine

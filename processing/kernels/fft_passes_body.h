@@ -17,17 +17,17 @@ struct C2 {
 // a w, each product rounded on its own before the sums, as written: under FMA targets g++ 12
 // turns the two lanes' multiply and subtract/add into one vfmaddsub (the first product unrounded)
 // even with contraction off, so the products are held in registers first.
-FORCE_INLINE COMPLEX mul(COMPLEX a, COMPLEX w) {
+FORCE_INLINE PassComplex mul(PassComplex a, PassComplex w) {
   double rr = a.re * w.re, ii = a.im * w.im, ri = a.re * w.im, ir = a.im * w.re;
   asm("" : "+x"(rr), "+x"(ii), "+x"(ri), "+x"(ir));
   return {rr - ii, ri + ir};
 }
 // i times a
-FORCE_INLINE COMPLEX rot90(COMPLEX a) { return {-a.im, a.re}; }
-FORCE_INLINE COMPLEX operator+(COMPLEX a, COMPLEX b) { return add(a, b); }
-FORCE_INLINE COMPLEX operator-(COMPLEX a, COMPLEX b) { return sub(a, b); }
-FORCE_INLINE COMPLEX operator*(double c, COMPLEX a) { return {c * a.re, c * a.im}; }
-FORCE_INLINE COMPLEX twiddle(COMPLEX a, COMPLEX w) { return mul(a, w); }
+FORCE_INLINE PassComplex rot90(PassComplex a) { return {-a.im, a.re}; }
+FORCE_INLINE PassComplex operator+(PassComplex a, PassComplex b) { return add(a, b); }
+FORCE_INLINE PassComplex operator-(PassComplex a, PassComplex b) { return sub(a, b); }
+FORCE_INLINE PassComplex operator*(double c, PassComplex a) { return {c * a.re, c * a.im}; }
+FORCE_INLINE PassComplex twiddle(PassComplex a, PassComplex w) { return mul(a, w); }
 
 FORCE_INLINE C2 operator+(const C2& a, const C2& b) { return {a.v + b.v}; }
 FORCE_INLINE C2 operator-(const C2& a, const C2& b) { return {a.v - b.v}; }
@@ -45,16 +45,16 @@ FORCE_INLINE C2 twiddle(const C2& a, const C2& t) {
   return {a.v * wr + swap_pairs(a.v) * wi};
 }
 
-FORCE_INLINE C2 load2(const COMPLEX* p) {
+FORCE_INLINE C2 load2(const PassComplex* p) {
   C2 c;
   __builtin_memcpy(&c.v, p, sizeof(V4));
   return c;
 }
-FORCE_INLINE C2 load2(const COMPLEX* p, const COMPLEX* q) {
+FORCE_INLINE C2 load2(const PassComplex* p, const PassComplex* q) {
   const V4 v = {p->re, p->im, q->re, q->im};
   return {v};
 }
-FORCE_INLINE void store2(COMPLEX* p, const C2& c) { __builtin_memcpy(p, &c.v, sizeof(V4)); }
+FORCE_INLINE void store2(PassComplex* p, const C2& c) { __builtin_memcpy(p, &c.v, sizeof(V4)); }
 
 // ---- Butterflies: y = the radix-point transform (positive exponent) of x.
 
@@ -143,10 +143,10 @@ struct Radix {
 // Strided: the pass reads element e of its line at cc[e stride], conjugated when conj is set
 // (the first pass of a sub-transform reading a decimated subsequence in place).
 template <int R, bool Strided = false>
-FORCE_INLINE void run_pass(const Pass& ps, const COMPLEX* __restrict cc, COMPLEX* __restrict ch,
-                           int stride = 1, bool conj = false) {
+FORCE_INLINE void run_pass(const Pass& ps, const PassComplex* __restrict cc,
+                           PassComplex* __restrict ch, int stride = 1, bool conj = false) {
   const int ido = ps.ido, l1 = ps.l1;
-  COMPLEX x[R], y[R];
+  PassComplex x[R], y[R];
   C2 x2[R], y2[R];
   const size_t step = Strided ? static_cast<size_t>(stride) : 1;
   const bool flip = Strided && conj;
@@ -172,7 +172,7 @@ FORCE_INLINE void run_pass(const Pass& ps, const COMPLEX* __restrict cc, COMPLEX
     }
     return;
   }
-  const COMPLEX* wa = ps.tw.data();
+  const PassComplex* wa = ps.tw.data();
   const int pairs = ido / 2;
   for (int k = 0; k < l1; k++) {
     for (int p = 0; p < pairs; p++) {
@@ -213,19 +213,19 @@ FORCE_INLINE void run_pass(const Pass& ps, const COMPLEX* __restrict cc, COMPLEX
 // neighbouring lines make the pairs and share each twiddle. Same operations as run_pass, so each
 // line gets the bits dft gives it.
 template <int R>
-FORCE_INLINE void run_pass_lines(const Pass& ps, const COMPLEX* __restrict cc,
-                                 COMPLEX* __restrict ch, int count) {
+FORCE_INLINE void run_pass_lines(const Pass& ps, const PassComplex* __restrict cc,
+                                 PassComplex* __restrict ch, int count) {
   const int ido = ps.ido, l1 = ps.l1;
   C2 x2[R], y2[R];
   C2 w[R] = {};
   for (int k = 0; k < l1; k++)
     for (int i = 0; i < ido; i++) {
       for (int j = 1; j < R && ido > 1; j++) {
-        const COMPLEX c = ps.tw[i + (j - 1) * ido];
+        const PassComplex c = ps.tw[i + (j - 1) * ido];
         w[j].v = V4{c.re, c.im, c.re, c.im};
       }
-      const COMPLEX* src = cc + static_cast<size_t>(i + ido * R * k) * count;
-      COMPLEX* dst = ch + static_cast<size_t>(i + ido * k) * count;
+      const PassComplex* src = cc + static_cast<size_t>(i + ido * R * k) * count;
+      PassComplex* dst = ch + static_cast<size_t>(i + ido * k) * count;
       const size_t sstep = static_cast<size_t>(ido) * count;
       const size_t dstep = static_cast<size_t>(ido) * l1 * count;
       for (int b = 0; b < count; b += 2) {
@@ -239,14 +239,14 @@ FORCE_INLINE void run_pass_lines(const Pass& ps, const COMPLEX* __restrict cc,
 }
 
 // Any radix p: the p-point sums by the roots table, then the twiddles.
-void pass_generic(const Pass& ps, const COMPLEX* __restrict cc, COMPLEX* __restrict ch) {
+void pass_generic(const Pass& ps, const PassComplex* __restrict cc, PassComplex* __restrict ch) {
   const int ido = ps.ido, l1 = ps.l1, cdim = ps.radix;
-  const COMPLEX* wa = ps.tw.data();
-  const COMPLEX* rt = ps.roots.data();
+  const PassComplex* wa = ps.tw.data();
+  const PassComplex* rt = ps.roots.data();
   for (int k = 0; k < l1; k++)
     for (int i = 0; i < ido; i++)
       for (int u = 0; u < cdim; u++) {
-        COMPLEX s = CC(i, 0, k);
+        PassComplex s = CC(i, 0, k);
         int e = 0;
         for (int j = 1; j < cdim; j++) {
           e += u;
@@ -263,7 +263,7 @@ void pass_generic(const Pass& ps, const COMPLEX* __restrict cc, COMPLEX* __restr
 
 // One pass of radix R, on one line or on count interleaved lines.
 template <bool Lines, int R>
-FORCE_INLINE void pass(const Pass& ps, const COMPLEX* src, COMPLEX* dst, int count) {
+FORCE_INLINE void pass(const Pass& ps, const PassComplex* src, PassComplex* dst, int count) {
   if constexpr (Lines)
     run_pass_lines<R>(ps, src, dst, count);
   else
@@ -273,16 +273,16 @@ FORCE_INLINE void pass(const Pass& ps, const COMPLEX* src, COMPLEX* dst, int cou
 // Runs the passes of a Stockham plan from in to out (distinct); in is not written. Interleaved
 // lines take radices 2 to 5 and 8 only.
 template <bool Lines>
-FORCE_INLINE void stockham_body(const Passes& p, const COMPLEX* in, COMPLEX* out, COMPLEX* scratch,
-                                int count, int first = 0) {
+FORCE_INLINE void stockham_body(const Passes& p, const PassComplex* in, PassComplex* out,
+                                PassComplex* scratch, int count, int first = 0) {
   const int np = static_cast<int>(p.passes.size());
   if (first >= np) {
     for (size_t c = 0; c < static_cast<size_t>(p.n) * count; c++) out[c] = in[c];
     return;
   }
   // Buffers alternate so that the last pass writes out.
-  const COMPLEX* src = in;
-  COMPLEX* dst = ((np - first) % 2 == 1) ? out : scratch;
+  const PassComplex* src = in;
+  PassComplex* dst = ((np - first) % 2 == 1) ? out : scratch;
   for (int s = first; s < np; s++) {
     const Pass& ps = p.passes[s];
     switch (ps.radix) {
@@ -313,12 +313,12 @@ FORCE_INLINE void stockham_body(const Passes& p, const COMPLEX* in, COMPLEX* out
 // length m) of the subsequence in[q + j r], read conjugated when conj is set. The first passes of
 // all blocks read in (through out) before any block is written back. p's first pass has radix
 // 2, 3, 4, 5 or 8.
-FORCE_INLINE void blocks_body(const Passes& p, COMPLEX* in, int r, bool conj, COMPLEX* out,
-                              COMPLEX* scratch) {
+FORCE_INLINE void blocks_body(const Passes& p, PassComplex* in, int r, bool conj, PassComplex* out,
+                              PassComplex* scratch) {
   const size_t m = static_cast<size_t>(p.n);
   const Pass& ps = p.passes[0];
   for (int q = 0; q < r; q++) {
-    COMPLEX* dst = out + q * m;
+    PassComplex* dst = out + q * m;
     switch (ps.radix) {
       case 8:
         run_pass<8, true>(ps, in + q, dst, r, conj);
@@ -346,12 +346,11 @@ FORCE_INLINE C2 finish(const C2& a, bool forward, double d) {
   if (d != 1.0) v.v /= d;
   return v;
 }
-using fft_engine::finish;
 
 // A radix-2 decimation-in-time level over the two halves of in, each a transform of length m:
 // out[k0] = a + b root(k0), out[k0 + m] = a - b root(k0), finished as the line asks.
-FORCE_INLINE void join2_body(const COMPLEX* __restrict in, int m, const COMPLEX* tw,
-                             COMPLEX* __restrict out, bool forward, double d) {
+FORCE_INLINE void join2_body(const PassComplex* __restrict in, int m, const PassComplex* tw,
+                             PassComplex* __restrict out, bool forward, double d) {
   const int pairs = m / 2;
   for (int p = 0; p < pairs; p++) {
     const int k0 = 2 * p;
@@ -361,22 +360,25 @@ FORCE_INLINE void join2_body(const COMPLEX* __restrict in, int m, const COMPLEX*
   }
   if (m % 2 == 1) {
     const int k0 = m - 1;
-    const COMPLEX a = in[k0], b = twiddle(in[k0 + m], tw[k0]);
+    const PassComplex a = in[k0], b = twiddle(in[k0 + m], tw[k0]);
     out[k0] = finish(a + b, forward, d);
     out[k0 + m] = finish(a - b, forward, d);
   }
 }
 
-void stockham(const Passes& p, const COMPLEX* in, COMPLEX* out, COMPLEX* scratch) {
+void stockham(const Passes& p, const PassComplex* in, PassComplex* out, PassComplex* scratch) {
   stockham_body<false>(p, in, out, scratch, 1);
 }
-void stockham_lines(const Passes& p, const COMPLEX* in, COMPLEX* out, COMPLEX* scratch, int count) {
+void stockham_lines(const Passes& p, const PassComplex* in, PassComplex* out, PassComplex* scratch,
+                    int count) {
   stockham_body<true>(p, in, out, scratch, count);
 }
-void blocks(const Passes& p, COMPLEX* in, int r, bool conj, COMPLEX* out, COMPLEX* scratch) {
+void blocks(const Passes& p, PassComplex* in, int r, bool conj, PassComplex* out,
+            PassComplex* scratch) {
   blocks_body(p, in, r, conj, out, scratch);
 }
-void join2(const COMPLEX* in, int m, const COMPLEX* tw, COMPLEX* out, bool forward, double d) {
+void join2(const PassComplex* in, int m, const PassComplex* tw, PassComplex* out, bool forward,
+           double d) {
   join2_body(in, m, tw, out, forward, d);
 }
 

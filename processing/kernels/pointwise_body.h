@@ -79,7 +79,7 @@ void lookup(const uint8_t* table, const uint8_t* a, uint8_t* dst, int64_t n) {
   if constexpr (kBytes >= 32)
     for (; i + kBytes <= n; i += kBytes)
       store_vector(dst + i, lookup_u8(table, load_vector<Bytes>(a + i)));
-  point_plain::lookup(table, a + i, dst + i, n - i);
+  for (; i < n; i++) dst[i] = table[a[i]];
 }
 
 // The bits of s[c] >= t for c < kBytes, the columns of each 32 reversed so that the first one
@@ -114,7 +114,7 @@ void at_least(const uint8_t* src, uint8_t t, uint32_t* dst, int64_t n) {
       for (int k = 0; k < kBytes / 32; k++) w[k] = static_cast<uint32_t>(m >> 32 * k);
     }
   }
-  point_plain::at_least(src + c, t, dst + c / 32, n - c);
+  at_least_bits(src + c, t, dst + c / 32, n - c);
 }
 
 [[gnu::always_inline]] inline Doubles lo(Floats f) { return widen_f32<0>(f); }
@@ -134,14 +134,14 @@ void floats_via_double(const float* a, float* dst, int64_t n, const Fn& f) {
 
 struct SqrtFn {
   Doubles wide(Doubles d) const { return sqrt_f64(d); }
-  float one(float p) const { return point_plain::sqrt_one(p); }
+  float one(float p) const { return sqrt_one(p); }
 };
 
 struct ScaleFn {
   double k;
   Doubles kv;
   Doubles wide(Doubles d) const { return kv * d; }
-  float one(float p) const { return point_plain::scale_one(k, p); }
+  float one(float p) const { return scale_one(k, p); }
 };
 
 void sqrt_f(const float* a, float* dst, int64_t n) { floats_via_double(a, dst, n, SqrtFn{}); }
@@ -154,21 +154,21 @@ void abs_f(const float* a, float* dst, int64_t n) {
   int64_t i = 0;
   for (; i + kFloats <= n; i += kFloats)
     store_vector(dst + i, (Floats)((FloatBits)load_vector<Floats>(a + i) & 0x7FFFFFFF));
-  point_plain::abs_f(a + i, dst + i, n - i);
+  for (; i < n; i++) dst[i] = std::fabs(a[i]);
 }
 
 void add_f(const float* a, const float* b, float* dst, int64_t n) {
   int64_t i = 0;
   for (; i + kFloats <= n; i += kFloats)
     store_vector(dst + i, load_vector<Floats>(a + i) + load_vector<Floats>(b + i));
-  point_plain::add_f(a + i, b + i, dst + i, n - i);
+  for (; i < n; i++) dst[i] = a[i] + b[i];
 }
 
 void sub_f(const float* a, const float* b, float* dst, int64_t n) {
   int64_t i = 0;
   for (; i + kFloats <= n; i += kFloats)
     store_vector(dst + i, load_vector<Floats>(a + i) - load_vector<Floats>(b + i));
-  point_plain::sub_f(a + i, b + i, dst + i, n - i);
+  for (; i < n; i++) dst[i] = a[i] - b[i];
 }
 
 // Pairs (re, im) widened: p = (re k, im k), q = (re 0, im 0) swapped to (im 0, re 0), then
@@ -191,7 +191,7 @@ void complex_scale(float k, const float* a, float* dst, int64_t n) {
     store_vector(dst + i, narrow(complex_scale_step(lo(f), kv, lanes),
                                  complex_scale_step(hi(f), kv, lanes)));
   }
-  point_plain::complex_scale(k, a + i, dst + i, (m - i) / 2);
+  for (; i < m; i += 2) complex_scale_one(k, a + i, dst + i);
 }
 
 #include "processing/kernels/pointwise_table.h"

@@ -30,20 +30,11 @@ constexpr int kLanes = 32;
 }  // namespace avx512_pyramid
 VISTELMO_TARGET_END
 
-namespace {
-
-// The plain tier: one output at a time.
-void smooth_plain(const PyramidRows& r, uint8_t* out, int64_t n) { smooth_from(r, out, 0, n); }
-void halve_plain(const uint8_t* in, uint8_t* out, int64_t n) { halve_from(in, out, 0, n); }
-constexpr PyramidKernels kPlainRows = {smooth_plain, halve_plain};
-
-}  // namespace
-
-const PyramidKernels& pyramid_kernels() {
-  static constexpr const PyramidKernels* kByLevel[kIsaLevels] = {
-      &kPlainRows, &sse2_pyramid::kRows, &avx2_pyramid::kRows, &avx512_pyramid::kRows,
-      &avx512_pyramid::kRows};
-  return table_at_current_isa(kByLevel);
+const PyramidKernels* pyramid_kernels(Isa level) {
+  static constexpr KernelTables<PyramidKernels> kTables(
+      &sse2_pyramid::kKernels, &avx2_pyramid::kKernels, &avx512_pyramid::kKernels,
+      &avx512_pyramid::kKernels);
+  return kTables.at(level);
 }
 
 }  // namespace vistelmo

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "processing/kernels/isa.h"
+
 namespace vistelmo {
 
 // One row of the next level from the rows of a level whose sides are even (every level but
@@ -31,21 +33,13 @@ inline uint8_t smoothed(const PyramidRows& r, int64_t i) {
       3);
 }
 
-// Outputs i .. n - 1 one at a time (the plain tier, and the vector loops' tails).
-inline void smooth_from(const PyramidRows& r, uint8_t* out, int64_t i, int64_t n) {
-  for (; i < n; i++) out[i] = smoothed(r, i);
-}
-inline void halve_from(const uint8_t* in, uint8_t* out, int64_t i, int64_t n) {
-  for (; i < n; i++) out[i] = in[2 * i];
-}
-
 // out[i] = smoothed(r, i), or in[2 i], for i < n.
 struct PyramidKernels {
   void (*smooth)(const PyramidRows& r, uint8_t* out, int64_t n);
   void (*halve)(const uint8_t* in, uint8_t* out, int64_t n);
 };
 
-// The kernels of current_isa(), the plain tier at Isa::kPlain.
-const PyramidKernels& pyramid_kernels();
+// Tables from Isa::kSse2 up; at Isa::kPlain the operation runs its own per-element code.
+const PyramidKernels* pyramid_kernels(Isa level);
 
 }  // namespace vistelmo

@@ -33,7 +33,7 @@ void smooth_row(const PyramidRows& r, uint8_t* out, int64_t n) {
     }
     out[0] = smoothed(r, 0);
   }
-  smooth_from(r, out, i, n);
+  for (; i < n; i++) out[i] = smoothed(r, i);
 }
 
 // out[i] = in[2i]: the low bytes of 16-bit lanes.
@@ -41,7 +41,7 @@ void halve_row(const uint8_t* in, uint8_t* out, int64_t n) {
   int64_t i = 0;
   for (; i + kLanes <= n; i += kLanes)
     store_vector(out + i, __builtin_convertvector(load_vector<U16>(in + 2 * i), U8));
-  halve_from(in, out, i, n);
+  for (; i < n; i++) out[i] = in[2 * i];
 }
 
-constexpr PyramidKernels kRows = {smooth_row, halve_row};
+constexpr PyramidKernels kKernels = {smooth_row, halve_row};

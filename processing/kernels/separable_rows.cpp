@@ -44,11 +44,11 @@ constexpr int kColumnUnroll = 8;
 }  // namespace avx512_separable
 VISTELMO_TARGET_END
 
-const SeparableKernels& separable_kernels() {
-  static constexpr const SeparableKernels* kByLevel[kIsaLevels] = {
-      &sse2_separable::kKernels, &sse2_separable::kKernels, &avx2_separable::kKernels,
-      &avx512_separable::kKernels, &avx512_separable::kKernels};
-  return table_at_current_isa(kByLevel);
+const SeparableKernels* separable_kernels(Isa level) {
+  static constexpr KernelTables<SeparableKernels> kTables(
+      &sse2_separable::kKernels, &avx2_separable::kKernels, &avx512_separable::kKernels,
+      &avx512_separable::kKernels);
+  return kTables.at(level);
 }
 
 }  // namespace vistelmo

@@ -33,7 +33,7 @@ template <bool Largest>
   return Largest ? x > best : x < best;
 }
 
-namespace stat_sse2 {
+namespace sse2_statistics {
 
 constexpr int kPartsLanes = 0, kGridLanes = 0, kExtremeLanes = 4;
 using ByteVector = __m128i;
@@ -42,10 +42,10 @@ inline int count_bits(uint64_t w) { return int(std::bitset<64>(w).count()); }
 #include "processing/kernels/statistics_body.h"
 constexpr StatisticsKernels kKernels = make_kernels();
 
-}  // namespace stat_sse2
+}  // namespace sse2_statistics
 
 VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX2)
-namespace stat_avx2 {
+namespace avx2_statistics {
 
 constexpr int kPartsLanes = 4, kGridLanes = 4, kExtremeLanes = 8;
 using ByteVector = __m256i;
@@ -57,11 +57,11 @@ inline int count_bits(uint64_t w) { return __builtin_popcountll(w); }
 #include "processing/kernels/statistics_body.h"
 constexpr StatisticsKernels kKernels = make_kernels();
 
-}  // namespace stat_avx2
+}  // namespace avx2_statistics
 VISTELMO_TARGET_END
 
 VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX512)
-namespace stat_avx512 {
+namespace avx512_statistics {
 
 constexpr int kPartsLanes = 0, kGridLanes = 8, kExtremeLanes = 16;
 using ByteVector = __m512i;
@@ -79,22 +79,22 @@ inline int count_bits(uint64_t w) { return __builtin_popcountll(w); }
 constexpr StatisticsKernels with_avx2_parts() {
   StatisticsKernels k = make_kernels();
   for (int a = 0; a < 2; a++)
-    for (int p = 0; p < 2; p++) k.parts[a][p] = stat_avx2::kKernels.parts[a][p];
-  k.set_bits = stat_avx2::kKernels.set_bits;
+    for (int p = 0; p < 2; p++) k.parts[a][p] = avx2_statistics::kKernels.parts[a][p];
+  k.set_bits = avx2_statistics::kKernels.set_bits;
   return k;
 }
 constexpr StatisticsKernels kKernels = with_avx2_parts();
 
-}  // namespace stat_avx512
+}  // namespace avx512_statistics
 VISTELMO_TARGET_END
 
 }  // namespace
 
-const StatisticsKernels& statistics_kernels() {
-  static constexpr const StatisticsKernels* kByLevel[kIsaLevels] = {
-      &stat_sse2::kKernels, &stat_sse2::kKernels, &stat_avx2::kKernels, &stat_avx512::kKernels,
-      &stat_avx512::kKernels};
-  return table_at_current_isa(kByLevel);
+const StatisticsKernels* statistics_kernels(Isa level) {
+  static constexpr KernelTables<StatisticsKernels> kTables(
+      &sse2_statistics::kKernels, &avx2_statistics::kKernels, &avx512_statistics::kKernels,
+      &avx512_statistics::kKernels);
+  return kTables.at(level);
 }
 
 }  // namespace vistelmo

@@ -1,5 +1,7 @@
-// The dispatched loops of the image statistics: one table per instruction-set level, chosen by
-// the current level. Library sources only.
+// The dispatched loops of the image statistics: one table per instruction-set level. The bodies
+// are in statistics_body.h, built per level by statistics.cpp; the reductions
+// (processing/algebra/statistics_reductions.cpp) keep the plain tier and the choice. Library
+// sources only.
 //
 // Every kernel gives the bits of its per-element definition below; the sums that reorder (parts,
 // grid) return what lets the caller prove the reordered sum equal to the ordered one.
@@ -7,6 +9,8 @@
 
 #include <cmath>
 #include <cstdint>
+
+#include "processing/kernels/isa.h"
 
 namespace vistelmo {
 
@@ -61,9 +65,10 @@ struct StatisticsKernels {
   void (*divide_double)(double* a, int64_t n, double s);
 };
 
-// The table of the current level (processing/kernels/isa.h): kPlain and kSse2 the SSE2 build,
-// kAvx2 the AVX2 build, kAvx512 and kAvx512Vbmi the AVX-512 build except the float parts, which
-// keep the AVX2 build (its 256-bit loop ran faster than 512-bit conversions on a Zen 4).
-const StatisticsKernels& statistics_kernels();
+// Tables from Isa::kSse2 up; at Isa::kPlain the operation runs its own per-element code.
+// kSse2 the SSE2 build, kAvx2 the AVX2 build, kAvx512 and kAvx512Vbmi the AVX-512 build except
+// the float parts, which keep the AVX2 build (its 256-bit loop ran faster than 512-bit
+// conversions on a Zen 4).
+const StatisticsKernels* statistics_kernels(Isa level);
 
 }  // namespace vistelmo

@@ -60,8 +60,8 @@ void quarter(const void* const* in, void* const* out, int nl, int nc, bool count
     turn_tiles<Sse, false>(a, r, nl, nc, rest);
 }
 
-constexpr TurnKernels kTurns = {quarter<1>, quarter<2>, nullptr, quarter<4>, quarter<8>,
-                                nullptr,    nullptr,    nullptr, nullptr};
+constexpr TurnKernels kKernels = {quarter<1>, quarter<2>, nullptr, quarter<4>, quarter<8>,
+                                  nullptr,    nullptr,    nullptr, nullptr};
 }  // namespace sse2_turns
 
 VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX2)
@@ -105,20 +105,15 @@ void reverse(const void* a, void* r, int64_t n) {
   reverse_block(static_cast<const T*>(a), static_cast<T*>(r), n);
 }
 
-constexpr TurnKernels kTurns = {quarter<1>, quarter<2>, quarter<3>, quarter<4>, quarter<8>,
-                                reverse<1>, reverse<3>, reverse<4>, reverse<8>};
+constexpr TurnKernels kKernels = {quarter<1>, quarter<2>, quarter<3>, quarter<4>, quarter<8>,
+                                  reverse<1>, reverse<3>, reverse<4>, reverse<8>};
 }  // namespace avx2_turns
 VISTELMO_TARGET_END
 
-namespace {
-constexpr TurnKernels kNoTurns = {};
-}  // namespace
-
-const TurnKernels& turn_kernels() {
-  static constexpr const TurnKernels* kByLevel[kIsaLevels] = {
-      &kNoTurns, &sse2_turns::kTurns, &avx2_turns::kTurns, &avx2_turns::kTurns,
-      &avx2_turns::kTurns};
-  return table_at_current_isa(kByLevel);
+const TurnKernels* turn_kernels(Isa level) {
+  static constexpr KernelTables<TurnKernels> kTables(&sse2_turns::kKernels, &avx2_turns::kKernels,
+                                                     &avx2_turns::kKernels, &avx2_turns::kKernels);
+  return kTables.at(level);
 }
 
 }  // namespace vistelmo

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "processing/kernels/isa.h"
+
 namespace vistelmo {
 
 // The per-pixel quarter turn of source rows [l0, l1) and columns [c0, c1), for the parts the
@@ -27,8 +29,8 @@ struct TurnKernels {
   Reverse reverse1, reverse3, reverse4, reverse8;
 };
 
-// The kernels of current_isa(): none at Isa::kPlain, the quarter turns but three-byte ones at
-// Isa::kSse2, the AVX2 ones at and above Isa::kAvx2.
-const TurnKernels& turn_kernels();
+// Tables from Isa::kSse2 up; at Isa::kPlain the operation runs its own per-element code.
+// The quarter turns but three-byte ones at Isa::kSse2, the AVX2 kernels from Isa::kAvx2 up.
+const TurnKernels* turn_kernels(Isa level);
 
 }  // namespace vistelmo

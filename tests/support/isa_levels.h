@@ -45,12 +45,27 @@ class IsaTest : public ::testing::TestWithParam<vistelmo::Isa> {
   std::unique_ptr<vistelmo::ScopedIsa> at_;
 };
 
+// A family's tables by level (its accessor): none at Isa::kPlain, where the operation runs its own
+// per-element code, one at every level above, and the AVX2 build apart from the SSE2 one. So a
+// test run at each level runs that level's own code.
+template <class Table>
+::testing::AssertionResult tables_from_sse2(const Table* (*tables)(vistelmo::Isa)) {
+  using vistelmo::Isa;
+  if (tables(Isa::kPlain) != nullptr) return ::testing::AssertionFailure() << "a plain table";
+  for (int i = 1; i < vistelmo::kIsaLevels; ++i)
+    if (tables(static_cast<Isa>(i)) == nullptr)
+      return ::testing::AssertionFailure() << "no table at " << static_cast<Isa>(i);
+  if (tables(Isa::kSse2) == tables(Isa::kAvx2))
+    return ::testing::AssertionFailure() << "the AVX2 level runs the SSE2 build";
+  return ::testing::AssertionSuccess();
+}
+
 inline std::string isa_param_name(const ::testing::TestParamInfo<vistelmo::Isa>& info) {
   return vistelmo::isa_name(info.param);
 }
 
 }  // namespace testutil
 
-#define VISTELMO_INSTANTIATE_ISAS(Suite)                                               \
+#define VISTELMO_INSTANTIATE_ISAS(Suite)                                                \
   INSTANTIATE_TEST_SUITE_P(Isa, Suite, ::testing::ValuesIn(testutil::available_isas()), \
                            testutil::isa_param_name)

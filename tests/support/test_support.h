@@ -118,6 +118,17 @@ template <class Img>
   return ::testing::AssertionSuccess();
 }
 
+// same_pixels, and the same outside value.
+template <class Img>
+::testing::AssertionResult same_image(const Img& got, const Img& want) {
+  ::testing::AssertionResult pixels = same_pixels(got, want);
+  if (!pixels) return pixels;
+  if (!same(got.backg, want.backg))
+    return ::testing::AssertionFailure()
+           << "outside value " << show(got.backg) << ", want " << show(want.backg);
+  return ::testing::AssertionSuccess();
+}
+
 // Sets pixel (l, c) to f(l, c), row after row.
 template <class Img, class F>
 void fill_pixels(Img& im, F f) {

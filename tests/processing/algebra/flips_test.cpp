@@ -9,6 +9,7 @@
 
 #include "processing/algebra/pointwise.h"
 #include "processing/kernels/isa.h"
+#include "processing/kernels/turns.h"
 #include "support/isa_levels.h"
 #include "support/test_support.h"
 
@@ -185,6 +186,11 @@ TEST(Turns, EveryTierFollowsThePixelMapOnRandomImages) {
     check_tiled_turns<IMGCPX>(4);
     check_tiled_turns<IMGCOR>(5);
   });
+}
+
+// The plain level turns pixel by pixel, a build of its own from SSE2 up.
+TEST(Turns, PlainLevelRunsThePixelMap) {
+  EXPECT_TRUE(testutil::tables_from_sse2(vistelmo::turn_kernels));
 }
 
 TEST(Rot90, TwoByThreeExample) {

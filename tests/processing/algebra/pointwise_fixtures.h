@@ -27,14 +27,8 @@ using testutil::image;
 
 // A binary image with an irregular pattern drawn from seed.
 inline IMGBIN pattern(int nl, int nc, uint32_t seed) {
-  IMGBIN im(nl, nc);
-  uint32_t x = seed * 2654435761u + 12345u;
-  for (int l = 0; l < nl; l++)
-    for (int c = 0; c < nc; c++) {
-      x = x * 1103515245u + 12345u;
-      im(l, c) = ((x >> 16) & 1u) != 0;
-    }
-  return im;
+  testutil::Rng g(seed);
+  return image<IMGBIN>(nl, nc, [&g](int, int) { return g.below(2); });
 }
 
 // Sets the bits past the last column of every row, which no operation may read.

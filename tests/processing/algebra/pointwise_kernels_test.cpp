@@ -16,6 +16,7 @@
 #include "processing/algebra/planes.h"
 #include "processing/algebra/pointwise.h"
 #include "processing/algebra/pointwise_fixtures.h"
+#include "processing/algebra/pointwise_internal.h"
 #include "processing/algebra/statistics.h"
 #include "processing/kernels/pointwise.h"
 #include "support/isa_levels.h"
@@ -60,20 +61,12 @@ Img random_image(int nl, int nc, std::mt19937& g) {
   return a;
 }
 
-bool same(const COR& x, const COR& y) { return x.r == y.r && x.g == y.g && x.b == y.b; }
-using pwtest::same;
+using testutil::same_image;
 
-// got holds want's pixels and outside value (floats bit for bit, any NaN for a NaN).
-template <class Img>
-::testing::AssertionResult same_image(const Img& got, const Img& want) {
-  if (got.nl() != want.nl() || got.nc() != want.nc())
-    return ::testing::AssertionFailure() << "size";
-  for (int64_t i = 0; i < static_cast<int64_t>(want.nl()) * want.nc(); i++)
-    if (!same(got.data[i], want.data[i]))
-      return ::testing::AssertionFailure()
-             << "pixel " << i << " of " << want.nl() << "x" << want.nc();
-  if (!same(got.backg, want.backg)) return ::testing::AssertionFailure() << "outside value";
-  return ::testing::AssertionSuccess();
+// The operators' rows run the operation's own loops at the plain level and a build of their own
+// from the SSE2 level up.
+TEST(PointwiseKernels, PlainLevelRunsTheOperatorsLoops) {
+  EXPECT_TRUE(testutil::tables_from_sse2(vistelmo::pointwise_kernels));
 }
 
 // The image of rule applied to a's pixels and outside value.
@@ -210,13 +203,13 @@ TEST(PointwiseKernels, LargeBlocksStoredPastTheCaches) {
       for (int64_t i = 0; i < n; i++) want[i] = static_cast<uint8_t>(rule(x[i], y[i]));
       testutil::for_each_isa([&, op = op] {
         std::fill(got.begin(), got.end(), 0);
-        vistelmo::bytes_zip(op, x, y, got.data() + off, n);
+        vistelmo::pointwise_rows().zip(op, x, y, got.data() + off, n);
         EXPECT_EQ(std::memcmp(got.data() + off, want.data(), n), 0) << "pair";
       });
       for (int64_t i = 0; i < n; i++) want[i] = static_cast<uint8_t>(rule(x[i], k));
       testutil::for_each_isa([&, op = op] {
         std::fill(got.begin(), got.end(), 0);
-        vistelmo::bytes_with(op, x, k, got.data() + off, n);
+        vistelmo::pointwise_rows().with(op, x, k, got.data() + off, n);
         EXPECT_EQ(std::memcmp(got.data() + off, want.data(), n), 0) << "with k " << int(k);
       });
     }

@@ -9,6 +9,8 @@
 
 #include "processing/algebra/median.h"
 #include "processing/algebra/neighbourhood_fixtures.h"
+#include "processing/kernels/pyramid_rows.h"
+#include "support/isa_levels.h"
 #include "support/test_support.h"
 
 namespace {
@@ -183,6 +185,11 @@ TEST(Pyramid, EveryTierMatchesThePlainDefinition) {
       });
     }
   }
+}
+
+// The plain level runs the pyramid's own one-output loop, a build of its own from SSE2 up.
+TEST(Pyramid, PlainLevelRunsTheOwnLoop) {
+  EXPECT_TRUE(testutil::tables_from_sse2(vistelmo::pyramid_kernels));
 }
 
 TEST(Pyramid, TooSmallOrBadMinimumsAreFatal) {

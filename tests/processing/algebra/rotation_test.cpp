@@ -53,6 +53,19 @@ Img quarter(const Img& a, int q) {
   return r;
 }
 
+// The bilinear rule at result pixel (l, c) of a turn with cosine C and sine S about the centres:
+// the four samples s(x, y) (Cartesian, about the source centre) around the turned position,
+// blended in double.
+template <class Img, class Sample>
+double bilinear_rule(const Img& r, int l, int c, double C, double S, Sample s) {
+  const double x = c - r.cc, y = r.lc - l;
+  const double xs = x * C + y * S, ys = -x * S + y * C;
+  const int ix = static_cast<int>(std::floor(xs)), iy = static_cast<int>(std::floor(ys));
+  const double dx = xs - ix, dy = ys - iy;
+  return (1 - dx) * (1 - dy) * s(ix, iy) + (1 - dx) * dy * s(ix, iy + 1) +
+         dx * (1 - dy) * s(ix + 1, iy) + dx * dy * s(ix + 1, iy + 1);
+}
+
 // The three overloads with one signature; grey uses the border letter given.
 IMGFLT rot(const IMGFLT& a, double g, char i, char f, char) { return rotacao(a, g, i, f); }
 IMGCPX rot(const IMGCPX& a, double g, char i, char f, char) { return rotacao(a, g, i, f); }
@@ -163,12 +176,7 @@ TEST(Rotation, BilinearMatchesTheRule) {
   const IMGFLT r = rotacao(a, 30, 'b', 'a');
   for (int l = 0; l < r.nl(); l++)
     for (int c = 0; c < r.nc(); c++) {
-      const double x = c - r.cc, y = r.lc - l;
-      const double xs = x * C + y * S, ys = -x * S + y * C;
-      const int ix = static_cast<int>(std::floor(xs)), iy = static_cast<int>(std::floor(ys));
-      const double dx = xs - ix, dy = ys - iy;
-      const double v = (1 - dx) * (1 - dy) * s(ix, iy) + (1 - dx) * dy * s(ix, iy + 1) +
-                       dx * (1 - dy) * s(ix + 1, iy) + dx * dy * s(ix + 1, iy + 1);
+      const double v = bilinear_rule(r, l, c, C, S, s);
       EXPECT_EQ(r.rows[l][c], static_cast<float>(v)) << l << "," << c;
     }
   // The complex parts follow the float result to single precision.
@@ -194,12 +202,7 @@ TEST(Rotation, GreyBilinearIsRoundedHalfAway) {
   const IMGGRY r = rotacao(g, 33, 'b', 'a', 'C');
   for (int l = 0; l < r.nl(); l++)
     for (int c = 0; c < r.nc(); c++) {
-      const double x = c - r.cc, y = r.lc - l;
-      const double xs = x * C + y * S, ys = -x * S + y * C;
-      const int ix = static_cast<int>(std::floor(xs)), iy = static_cast<int>(std::floor(ys));
-      const double dx = xs - ix, dy = ys - iy;
-      const double v = (1 - dx) * (1 - dy) * s(ix, iy) + (1 - dx) * dy * s(ix, iy + 1) +
-                       dx * (1 - dy) * s(ix + 1, iy) + dx * dy * s(ix + 1, iy + 1);
+      const double v = bilinear_rule(r, l, c, C, S, s);
       EXPECT_EQ(r.rows[l][c], std::round(std::min(255.0, std::max(0.0, v)))) << l << "," << c;
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "processing/algebra/pointwise_fixtures.h"
+#include "processing/kernels/statistics.h"
 #include "support/isa_levels.h"
 #include "support/test_support.h"
 
@@ -307,6 +308,11 @@ struct ThresholdCase {
 
 // Runs each test on the instruction-set level of its parameter (every level this machine has).
 class OnIsa : public testutil::IsaTest {};
+
+// The reductions run their ordered loops at the plain level, a build of their own above it.
+TEST(StatisticsLevels, PlainLevelRunsTheOrderedLoops) {
+  EXPECT_TRUE(testutil::tables_from_sse2(vistelmo::statistics_kernels));
+}
 
 // SomatoriaUm's division runs on every instruction set this processor has: each quotient as the
 // plain rule gives it, on awkward sizes (with zeros and negatives).

@@ -51,6 +51,13 @@ unsigned char to_byte(double v) {
 
 class FastPath : public testutil::IsaTest {};
 
+// The filters run their own per-sample loops at the plain level, a build of each family's own
+// from the SSE2 level up.
+TEST(FastPathLevels, PlainLevelRunsTheFiltersLoops) {
+  EXPECT_TRUE(testutil::tables_from_sse2(vistelmo::convolution_kernels));
+  EXPECT_TRUE(testutil::tables_from_sse2(vistelmo::separable_kernels));
+}
+
 template <class Img>
 void check_convolucao() {
   unsigned seed = 1;
@@ -170,7 +177,8 @@ TEST_P(FastPath, ExactKernelsFuseOnlyExactProducts) {
     const float v = std::ldexp(1.0f + ulps * 0x1p-23f, int(gen() % 5) - 2);
     return gen() % 2 ? -v : v;
   };
-  const int block = vistelmo::row_block();
+  const vistelmo::FilterRows kernels = vistelmo::filter_rows();
+  const int block = kernels.row_block();
   for (int kl : {1, 2, 3, 5})
     for (int kc : {1, 2, 4, 7})
       for (int dir : {1, -1})
@@ -194,11 +202,11 @@ TEST_P(FastPath, ExactKernelsFuseOnlyExactProducts) {
           SCOPED_TRACE("kernel " + std::to_string(kl) + "x" + std::to_string(kc) + " dir " +
                        std::to_string(dir) + " width " + std::to_string(n));
           std::vector<double> one(n);
-          vistelmo::correlate_row(at.data(), taps.data(), kl, kc, dir, n, one.data(), true);
+          kernels.correlate_row(at.data(), taps.data(), kl, kc, dir, n, one.data(), true);
           std::vector<std::vector<double>> many(block, std::vector<double>(n));
           std::vector<vistelmo::RowOut> out;
           for (auto& row : many) out.emplace_back(row.data());
-          vistelmo::correlate_rows(at.data(), taps.data(), kl, kc, dir, n, out.data(), true);
+          kernels.correlate_rows(at.data(), taps.data(), kl, kc, dir, n, out.data(), true);
           bool same_sums = true;
           for (int j = 0; j < n; j++) {
             same_sums = same_sums && same(one[j], want(0, j));

@@ -428,34 +428,46 @@ TEST(Fft, AccuracyTable) {
   }
 }
 
-TEST(Fft, EveryInstructionSetGivesTheSameBits) {
+// The plain level runs the engine's own passes, within the tolerance of the direct sums; every
+// vector level gives the bits of the SSE2 one.
+TEST(Fft, PlainLevelIsCloseAndEveryVectorLevelGivesTheSameBits) {
+  EXPECT_TRUE(testutil::tables_from_sse2(vistelmo::fft_engine::fft_kernels));
   for (int n : {1, 2, 3, 4, 5, 7, 8, 12, 13, 16, 30, 64, 97, 210, 1009, 4096, 9216, 65537}) {
     const Vec x = sample(n);
-    // The engine alone, then the entry points with their first level (outputs and work space),
-    // on every level from the lowest.
-    std::vector<Vec> results, levels;
-    testutil::for_each_isa([&] {
-      Vec out(n);
-      vistelmo::fft_engine::dft(x.data(), n, out.data());
-      results.push_back(out);
-      Vec all;
-      for (const EntryPoint& e : kEntryPoints) {
-        Vec in = x;
-        e.f(in.data(), n, out.data());
-        all.insert(all.end(), out.begin(), out.end());
-        all.insert(all.end(), in.begin(), in.end());
-      }
-      levels.push_back(all);
-    });
     const std::vector<int> ks = checked_outputs(n);
     const Vec want = direct_outputs(x, +1, 1, ks);
-    for (size_t i = 0; i < ks.size(); i++) {
-      EXPECT_NEAR(results[0][ks[i]].re, want[i].re, tolerance(x)) << n;
-      EXPECT_NEAR(results[0][ks[i]].im, want[i].im, tolerance(x)) << n;
-    }
+    // The engine alone, then the entry points with their first level (outputs and work space).
+    std::vector<Vec> results, levels;
+    std::vector<vistelmo::Isa> isas;
+    testutil::for_each_isa([&] {
+      Vec out(n);
+      vistelmo::fft_engine::dft(vistelmo::current_isa(), x.data(), n, out.data());
+      for (size_t i = 0; i < ks.size(); i++) {
+        EXPECT_NEAR(out[ks[i]].re, want[i].re, tolerance(x)) << n;
+        EXPECT_NEAR(out[ks[i]].im, want[i].im, tolerance(x)) << n;
+      }
+      Vec all;
+      for (const EntryPoint& e : kEntryPoints) {
+        Vec in = x, line(n);
+        e.f(in.data(), n, line.data());
+        all.insert(all.end(), line.begin(), line.end());
+        all.insert(all.end(), in.begin(), in.end());
+        if (e.scale == 2) continue;  // fft and ifft against the direct sums
+        const long double d = e.scale == 0 ? 1 : n;
+        const Vec direct = direct_outputs(x, e.sign, d, ks);
+        for (size_t i = 0; i < ks.size(); i++) {
+          EXPECT_NEAR(line[ks[i]].re, direct[i].re, tolerance(x) / double(d)) << e.name << " " << n;
+          EXPECT_NEAR(line[ks[i]].im, direct[i].im, tolerance(x) / double(d)) << e.name << " " << n;
+        }
+      }
+      if (vistelmo::current_isa() == vistelmo::Isa::kPlain) return;
+      results.push_back(out);
+      levels.push_back(all);
+      isas.push_back(vistelmo::current_isa());
+    });
     for (size_t i = 1; i < results.size(); i++) {
-      EXPECT_TRUE(same_bits(results[0], results[i])) << n << " level " << i;
-      EXPECT_TRUE(same_bits(levels[0], levels[i])) << n << " level " << i;
+      EXPECT_TRUE(same_bits(results[0], results[i])) << n << " at " << isas[i];
+      EXPECT_TRUE(same_bits(levels[0], levels[i])) << n << " at " << isas[i];
     }
   }
 }
@@ -466,11 +478,11 @@ TEST(Fft, InterleavedLinesGetTheBitsOfSingleLines) {
       for (int count : {1, 2, 3, 6, 16}) {
         const Vec x = sample(n * count);
         Vec out(x.size());
-        vistelmo::fft_engine::dft_lines(x.data(), n, count, out.data());
+        vistelmo::fft_engine::dft_lines(vistelmo::current_isa(), x.data(), n, count, out.data());
         for (int c = 0; c < count; c++) {
           Vec line(n), want(n), got(n);
           for (int e = 0; e < n; e++) line[e] = x[static_cast<size_t>(e) * count + c];
-          vistelmo::fft_engine::dft(line.data(), n, want.data());
+          vistelmo::fft_engine::dft(vistelmo::current_isa(), line.data(), n, want.data());
           for (int e = 0; e < n; e++) got[e] = out[static_cast<size_t>(e) * count + c];
           EXPECT_TRUE(same_bits(got, want)) << "n " << n << " count " << count;
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/math_internal.h"
 #include "foundation/normal.h"
 #include "support/conv_fixtures.h"
 #include "support/test_support.h"
@@ -14,7 +15,7 @@ using namespace convtest;
 namespace {
 
 const double kLobe = 0.39894228;
-const double kPi = 3.141592653589793;
+using vistelmo::kPi;
 
 template <class Img>
 void expect_derivative_kernels(const Img& kx, const Img& ky, int n) {

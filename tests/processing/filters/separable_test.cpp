@@ -7,6 +7,7 @@
 #include <random>
 
 #include "images/colour_internal.h"
+#include "processing/filters/filter_rows_internal.h"
 #include "processing/filters/gauss.h"
 #include "processing/kernels/separable_rows.h"
 #include "support/conv_fixtures.h"
@@ -253,7 +254,7 @@ TEST_P(SeparableIsa, ColumnPassRoundsAsRoundToByte) {
       std::vector<std::vector<unsigned char>> out(rows, std::vector<unsigned char>(w, 7));
       std::vector<unsigned char*> op;
       for (auto& row : out) op.push_back(row.data());
-      vistelmo::colour_column_pass(qp.data(), &one, 1, rows, w, op.data());
+      vistelmo::filter_rows().colour_column_pass(qp.data(), &one, 1, rows, w, op.data());
       for (int r = 0; r < rows; r++)
         for (int j = 0; j < w; j++)
           ASSERT_EQ(out[r][j], vistelmo::round_to_byte(q[rows - 1 - r][j]))
@@ -288,9 +289,10 @@ TEST_P(SeparableIsa, ColumnPassesMatchPerSampleSums) {
           fp.push_back(f[r].data());
           dp.push_back(d[r].data());
         }
-        vistelmo::colour_column_pass(qp.data(), taps.data(), n, rows, w, bp.data());
-        vistelmo::column_pass(qp.data(), taps.data(), n, rows, w, fp.data());
-        vistelmo::column_pass(qp.data(), taps.data(), n, rows, w, dp.data());
+        const vistelmo::FilterRows kernels = vistelmo::filter_rows();
+        kernels.colour_column_pass(qp.data(), taps.data(), n, rows, w, bp.data());
+        kernels.column_pass(qp.data(), taps.data(), n, rows, w, fp.data());
+        kernels.column_pass(qp.data(), taps.data(), n, rows, w, dp.data());
         for (int r = 0; r < rows; r++)
           for (int j = 0; j < w; j++) {
             double first = taps[0] * q[rows - 1 - r][j], zero = 0.0 + taps[0] * q[rows - 1 - r][j];

@@ -1,9 +1,10 @@
-// The image statistics' reductions: which kernel sums which block, and the proofs that a
-// reordered sum equals the ordered one.
+// The image statistics' reductions: which kernel sums which block, the proofs that a reordered
+// sum equals the ordered one, and the plain tier (the ordered loops, one pixel at a time).
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "processing/algebra/statistics_internal.h"
 #include "processing/kernels/statistics.h"
@@ -12,6 +13,7 @@ namespace {
 
 using vistelmo::FloatParts;
 using vistelmo::GridRun;
+using vistelmo::StatisticsKernels;
 using vistelmo::Term;
 
 // Whether every sum of a subset of n floats whose values are multiples of 2^lo and below
@@ -56,12 +58,13 @@ bool grid_holds(const GridRun& g, int64_t n, double s0) {
   return std::isfinite(g.v) && p2k + b <= a0 && a0 + b < 2 * p2k;
 }
 
+// The level's grid kernel for P, if any.
 template <class P>
-auto grid_kernel(const vistelmo::StatisticsKernels& k, Term t) {
+auto grid_kernel(const StatisticsKernels* k, Term t) {
   if constexpr (std::is_same_v<P, float>)
-    return k.grid_float[static_cast<int>(t)];
+    return k ? k->grid_float[static_cast<int>(t)] : nullptr;
   else
-    return k.grid_double[static_cast<int>(t)];
+    return k ? k->grid_double[static_cast<int>(t)] : nullptr;
 }
 
 // The chain from s over n terms, block by block: where the running sum is large enough the
@@ -69,8 +72,8 @@ auto grid_kernel(const vistelmo::StatisticsKernels& k, Term t) {
 // whose runs with a tie hold more than a quarter of its pixels, counts as a miss: after the
 // second miss in a row the next blocks take the chain directly, more after each further miss.
 template <Term T, class P>
-double grid_sum(const P* a, int64_t n, double s, double m) {
-  const auto grid = grid_kernel<P>(vistelmo::statistics_kernels(), T);
+double grid_sum(const StatisticsKernels* k, const P* a, int64_t n, double s, double m) {
+  const auto grid = grid_kernel<P>(k, T);
   // Without AVX2 the checks cost more than the ordered chain saves.
   if (grid == nullptr) return ordered_sum<T>(a, n, s, m);
   const int64_t block = 4096;
@@ -97,10 +100,10 @@ double grid_sum(const P* a, int64_t n, double s, double m) {
 // Block by block while the pixels so far are proven exact (any order gives the ordered sum), the
 // proven runs of grid_sum from the first block that is not.
 template <bool Abs>
-double float_sum(const float* a, int64_t n) {
+double float_sum(const StatisticsKernels* k, const float* a, int64_t n) {
   constexpr Term T = Abs ? Term::kMagnitude : Term::kValue;
-  const auto& parts = vistelmo::statistics_kernels().parts[Abs];
-  if (parts[0] == nullptr) return ordered_sum<T>(a, n, 0, 0);
+  if (k == nullptr || k->parts[Abs][0] == nullptr) return ordered_sum<T>(a, n, 0, 0);
+  const auto& parts = k->parts[Abs];
   const int64_t block = 4096;
   int64_t i = 0;
   int lo = INT_MAX, e_max = 0;
@@ -115,7 +118,7 @@ double float_sum(const float* a, int64_t n) {
     if (!sums_exact(i + len, lo, e_max)) break;
     s += p.sum;
   }
-  return grid_sum<T>(a + i, n - i, s, 0);
+  return grid_sum<T>(k, a + i, n - i, s, 0);
 }
 
 template <bool Largest>
@@ -123,13 +126,29 @@ bool beats(float x, float best) {
   return Largest ? x > best : x < best;
 }
 
+// The smallest (largest) of a[0..n) leaving NaNs out, one pixel at a time: a NaN never beats.
+template <bool Largest>
+float extreme_scan(const float* a, int64_t n) {
+  float best = Largest ? -HUGE_VALF : HUGE_VALF;
+  for (int64_t i = 0; i < n; i++)
+    if (beats<Largest>(a[i], best)) best = a[i];
+  return best;
+}
+
 // The first i at which the scan best = a[0]; if (beats(a[i], best)) best = a[i] last moved.
 // Block by block: the first block whose extreme beats the running one holds it, at the first
-// pixel equal to the final extreme (everything before compares below it).
+// pixel equal to the final extreme (everything before compares below it). At Isa::kPlain, the
+// scan itself.
 template <bool Largest>
-int64_t first_extreme(const float* a, int64_t n) {
+int64_t first_extreme(const StatisticsKernels* k, const float* a, int64_t n) {
   if (n < 1 || std::isnan(a[0])) return 0;
-  const auto extreme = vistelmo::statistics_kernels().extreme[Largest];
+  if (k == nullptr) {
+    int64_t at = 0;
+    for (int64_t i = 1; i < n; i++)
+      if (beats<Largest>(a[i], a[at])) at = i;
+    return at;
+  }
+  const auto extreme = k->extreme[Largest];
   const int64_t block = 2048;
   float best = a[0];
   int64_t from = 0;
@@ -146,40 +165,59 @@ int64_t first_extreme(const float* a, int64_t n) {
 
 }  // namespace
 
-double vistelmo::float_sum(const float* a, int64_t n, bool absolute) {
-  return absolute ? ::float_sum<true>(a, n) : ::float_sum<false>(a, n);
+namespace vistelmo {
+
+double Reductions::float_sum(const float* a, int64_t n, bool absolute) const {
+  return absolute ? ::float_sum<true>(k_, a, n) : ::float_sum<false>(k_, a, n);
+}
+double Reductions::float_sum(const double* a, int64_t n, bool absolute) const {
+  return absolute ? grid_sum<Term::kMagnitude>(k_, a, n, 0, 0)
+                  : grid_sum<Term::kValue>(k_, a, n, 0, 0);
 }
 
-double vistelmo::float_sum(const double* a, int64_t n, bool absolute) {
-  return absolute ? grid_sum<Term::kMagnitude>(a, n, 0, 0) : grid_sum<Term::kValue>(a, n, 0, 0);
+double Reductions::squared_deviation_sum(const float* a, int64_t n, double m) const {
+  return grid_sum<Term::kSquare>(k_, a, n, 0, m);
+}
+double Reductions::squared_deviation_sum(const double* a, int64_t n, double m) const {
+  return grid_sum<Term::kSquare>(k_, a, n, 0, m);
 }
 
-double vistelmo::squared_deviation_sum(const float* a, int64_t n, double m) {
-  return grid_sum<Term::kSquare>(a, n, 0, m);
+template <class T>
+void divide_by(const StatisticsKernels* k, T* a, int64_t n, double s) {
+  if (k) {
+    if constexpr (std::is_same_v<T, float>)
+      return k->divide_float(a, n, s);
+    else
+      return k->divide_double(a, n, s);
+  }
+  for (int64_t i = 0; i < n; i++) a[i] = static_cast<T>(a[i] / s);
 }
-double vistelmo::squared_deviation_sum(const double* a, int64_t n, double m) {
-  return grid_sum<Term::kSquare>(a, n, 0, m);
+void Reductions::divide_row(float* a, int64_t n, double s) const { divide_by(k_, a, n, s); }
+void Reductions::divide_row(double* a, int64_t n, double s) const { divide_by(k_, a, n, s); }
+
+float Reductions::float_extreme(const float* a, int64_t n, bool largest) const {
+  if (k_) return k_->extreme[largest](a, n);
+  return largest ? extreme_scan<true>(a, n) : extreme_scan<false>(a, n);
 }
 
-void vistelmo::divide_row(float* a, int64_t n, double s) {
-  statistics_kernels().divide_float(a, n, s);
-}
-void vistelmo::divide_row(double* a, int64_t n, double s) {
-  statistics_kernels().divide_double(a, n, s);
+int64_t Reductions::first_extreme_at(const float* a, int64_t n, bool largest) const {
+  return largest ? first_extreme<true>(k_, a, n) : first_extreme<false>(k_, a, n);
 }
 
-float vistelmo::float_extreme(const float* a, int64_t n, bool largest) {
-  return statistics_kernels().extreme[largest](a, n);
+int64_t Reductions::set_bits(const uint32_t* const* rows, int nl, int wpr, uint32_t last) const {
+  if (k_) return k_->set_bits(rows, nl, wpr, last);
+  int64_t s = 0;
+  for (int l = 0; l < nl; l++)
+    for (int j = 0; j < wpr; j++)
+      s += __builtin_popcount(j == wpr - 1 ? rows[l][j] & last : rows[l][j]);
+  return s;
 }
 
-int64_t vistelmo::first_extreme_at(const float* a, int64_t n, bool largest) {
-  return largest ? first_extreme<true>(a, n) : first_extreme<false>(a, n);
+uint64_t Reductions::byte_sum(const unsigned char* a, int64_t n) const {
+  if (k_) return k_->byte_sum(a, n);
+  uint64_t s = 0;
+  for (int64_t i = 0; i < n; i++) s += a[i];
+  return s;
 }
 
-int64_t vistelmo::set_bits(const uint32_t* const* rows, int nl, int wpr, uint32_t last) {
-  return statistics_kernels().set_bits(rows, nl, wpr, last);
-}
-
-uint64_t vistelmo::byte_sum(const unsigned char* a, int64_t n) {
-  return statistics_kernels().byte_sum(a, n);
-}
+}  // namespace vistelmo
