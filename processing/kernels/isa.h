@@ -77,13 +77,6 @@ class KernelTables {
   const Table* by_level_[kIsaLevels - 1];
 };
 
-// A family's table at the current level, from its table for each level (kPlain first).
-// Families move to KernelTables; this goes when the last one has.
-template <class Table>
-const Table& table_at_current_isa(const Table* const (&by_level)[kIsaLevels]) {
-  return *by_level[static_cast<int>(current_isa())];
-}
-
 // Runs the kernels at `level` (at most isa_limit()) while it lives, then restores the level before
 // it. Every thread sees the change: for tests, not for concurrent callers.
 class ScopedIsa {
