@@ -364,7 +364,7 @@ void zooms(const IMGGRY& a, const IMGFLT& f, const IMGCOR& rgb) {
         same());
   }
   row(
-      "zoomnp IMGGRY x0.5 vs resize AREA", 1.5, [&] { return zoomnp(a, nh, mh); },
+      "zoomnp IMGGRY x0.5 vs resize AREA", 1.2, [&] { return zoomnp(a, nh, mh); },
       [&] { return area(a, nh, mh); }, other_grid());
   row(
       "zoomfat IMGFLT x0.5 vs resize AREA", 1.5, [&] { return zoomfat(f, 0.5, 0.5); },

@@ -121,7 +121,8 @@ void morphology(const IMGGRY& a) {
   for (int k : {3, 15}) {
     cv::Mat ker = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(k, k));
     row(
-        fmt("erosao IMGGRY rect %gx%g vs erode", k, k), 1.5, [&] { return erosao(a, k, k); },
+        fmt("erosao IMGGRY rect %gx%g vs erode", k, k), k == 3 ? 1.2 : 1.5,
+        [&] { return erosao(a, k, k); },
         [&] {
           cv::Mat r;
           cv::erode(view(a), r, ker);
@@ -129,7 +130,8 @@ void morphology(const IMGGRY& a) {
         },
         same());
     row(
-        fmt("dilat IMGGRY rect %gx%g vs dilate", k, k), 1.5, [&] { return dilat(a, k, k); },
+        fmt("dilat IMGGRY rect %gx%g vs dilate", k, k), k == 3 ? 1.2 : 1.5,
+        [&] { return dilat(a, k, k); },
         [&] {
           cv::Mat r;
           cv::dilate(view(a), r, ker);

@@ -1,5 +1,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
-# Sourced by the other scripts.
+# Sourced by the other scripts. When another package manager holds the dpkg or apt lock (as on a
+# fresh machine that is still installing its own updates), apt-get waits for it, up to
+# VISTELMO_APT_WAIT seconds (default 600), instead of failing at once.
 vistelmo_deps() {
   local pkgs="cmake g++ make pkg-config libgtest-dev libgmock-dev libjpeg62-turbo-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev $*"
@@ -10,7 +12,8 @@ vistelmo_deps() {
   if [ -n "$missing" ]; then
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+    local wait="-o DPkg::Lock::Timeout=${VISTELMO_APT_WAIT:-600}"
+    $sudo apt-get $wait update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get $wait install -y -qq $missing
   fi
 }
