@@ -1,6 +1,7 @@
 // The resampling kernels' table of each level from SSE2 up: the one-column loops and the byte
-// means 16 a step on SSE2; the AVX2 row loops, line loops and byte means; the inner rows' lanes
-// (one body) four columns a step on AVX2 and eight on AVX-512; the VBMI pair means.
+// means 16 a step on SSE2; the row loops, inner rows' lanes and line loops (one body each) four
+// columns a step on AVX2 and eight on AVX-512; the byte means 32 a step on AVX2; with VBMI the
+// typed byte pair means and the colour pair means (one body) 64 bytes a step.
 #include "processing/kernels/intrinsics.h"
 
 #include <complex>
@@ -193,7 +194,8 @@ constexpr ResampleKernels kKernels = table();
 }  // namespace avx512_resample
 
 // With VBMI, the byte pair means of 64 a step: measured 0.146 ms against the AVX2 level's 0.185 on
-// zoomfat IMGGRY x0.5 (3.99 against 3.83 ms on the x0.5,x1 row, within the noise).
+// zoomfat IMGGRY x0.5 (3.99 against 3.83 ms on the x0.5,x1 row, within the noise); and the colour
+// pair means, 21 pixels a step.
 namespace avx512vbmi_resample {
 constexpr ResampleKernels table() {
   ResampleKernels k = avx512_resample::kKernels;
