@@ -1,6 +1,7 @@
 // The resampling kernels' table of each level from SSE2 up: the one-column loops and the byte
-// means 16 a step on SSE2; the AVX2 row loops, line loops and byte means; the inner rows' lanes
-// (one body) four columns a step on AVX2 and eight on AVX-512; the VBMI pair means.
+// means 16 a step on SSE2; the row loops, inner rows' lanes and line loops (one body each) four
+// columns a step on AVX2 and eight on AVX-512; the byte means 32 a step on AVX2; with VBMI the
+// typed byte pair means and the colour pair means (one body) 64 bytes a step.
 #include "processing/kernels/intrinsics.h"
 
 #include <complex>
@@ -25,8 +26,9 @@ constexpr int kBytes = 16;
 #include "processing/kernels/resample_means_body.h"
 }  // namespace sse2_resample
 
-// The byte means 32 a step and the inner rows' lanes four columns a step; the lanes eight columns
-// a step on AVX-512.
+// The row loops, the inner rows' lanes and the line loops four columns a step, and the byte means
+// 32 a step; the loops and lanes eight columns a step on AVX-512; the byte means 64 a step with
+// VBMI (the colour pairs alone).
 VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX2)
 namespace avx2_resample {
 constexpr int kBytes = 32;
@@ -34,7 +36,10 @@ constexpr int kLanes = 4;
 #include "processing/kernels/vector_ops_body.h"
 // (after the vector operations)
 #include "processing/kernels/resample_lanes_body.h"
+// (after the lanes)
+#include "processing/kernels/resample_lines_body.h"
 #include "processing/kernels/resample_means_body.h"
+#include "processing/kernels/resample_rows_body.h"
 }  // namespace avx2_resample
 VISTELMO_TARGET_END
 
@@ -48,11 +53,23 @@ constexpr int kLanes = 8;
 #include "processing/kernels/vector_ops_body.h"
 // (after the vector operations)
 #include "processing/kernels/resample_lanes_body.h"
+// (after the lanes)
+#include "processing/kernels/resample_lines_body.h"
+#include "processing/kernels/resample_rows_body.h"
 }  // namespace avx512_resample
 VISTELMO_TARGET_END
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX512VBMI)
+namespace avx512vbmi_resample {
+constexpr int kBytes = 64;
+#include "processing/kernels/vector_ops_body.h"
+// (after the vector operations)
+#include "processing/kernels/resample_colour_body.h"
+}  // namespace avx512vbmi_resample
+VISTELMO_TARGET_END
 
 namespace {
 
@@ -76,17 +93,17 @@ void column_nearest(const Sampler<Img>& s, int from, int to, const RowMap& m,
   nearest_row(s, from, to, m, [out](int c, typename Img::Pixel v) { out[c] = v; });
 }
 
-// The AVX2 row loops (resample_rows.h), and the inner rows with Lanes: avx2_resample::Lanes (four
-// columns a step) or avx512_resample::Lanes (eight).
-template <class Img>
-void typed_bilinear(const Sampler<Img>& s, int from, int to, const RowMap& m,
-                    typename Img::Pixel* out) {
-  avx2_resample::bilinear_row(s, from, to, m, out, blend_into(out));
-}
-template <class Img>
-void typed_nearest(const Sampler<Img>& s, int from, int to, const RowMap& m,
+// The row loops with Rows and the inner rows with Lanes: avx2_resample's (four columns a step) or
+// avx512_resample's (eight).
+template <class Rows, class Img>
+void wide_bilinear(const Sampler<Img>& s, int from, int to, const RowMap& m,
                    typename Img::Pixel* out) {
-  avx2_resample::nearest_row(s, from, to, m, out);
+  Rows::bilinear_row(s, from, to, m, out, blend_into(out));
+}
+template <class Rows, class Img>
+void wide_nearest(const Sampler<Img>& s, int from, int to, const RowMap& m,
+                  typename Img::Pixel* out) {
+  Rows::nearest_row(s, from, to, m, out);
 }
 template <class Lanes, class Img>
 void block_bilinear(const Sampler<Img>& s, int from, int to, const RowMap& m,
@@ -98,35 +115,22 @@ void block_nearest(const Sampler<Img>& s, int from, int to, const RowMap& m,
                    typename Img::Pixel* out) {
   inner_nearest_row<Lanes>(s, from, to, m, out);
 }
-template <class Lanes, class Img>
-constexpr RowKernels<Img> kBlockRows = {typed_bilinear<Img>, typed_nearest<Img>,
-                                        block_bilinear<Lanes, Img>, block_nearest<Lanes, Img>};
+template <class Rows, class Lanes, class Img>
+constexpr RowKernels<Img> kWideRows = {wide_bilinear<Rows, Img>, wide_nearest<Rows, Img>,
+                                       block_bilinear<Lanes, Img>, block_nearest<Lanes, Img>};
 
-// The tables from the AVX2 level up, with the inner rows' Lanes.
-template <class Lanes>
-constexpr ResampleKernels avx2_table() {
-  ResampleKernels k{};
-  k.grey = kBlockRows<Lanes, IMGGRY>;
-  k.real = kBlockRows<Lanes, IMGFLT>;
-  k.complex = kBlockRows<Lanes, IMGCPX>;
-  k.colour = kBlockRows<Lanes, IMGCOR>;
-  k.byte_lines = {avx2_resample::blend_row<unsigned char>,
-                  avx2_resample::average_row<unsigned char>};
-  k.float_lines = {avx2_resample::blend_row<float>, avx2_resample::average_row<float>};
-  k.add_row = avx2_resample::add_row;
-  // Runs shorter than an AVX2 step take the SSE2 level's: a call per short run cost more than the
-  // run.
-  k.pair_means = [](unsigned char* out, const unsigned char* src, int n) {
-    if (n >= 32) return avx2_resample::pair_means(out, src, n);
-    sse2_resample::pair_means(out, src, n);
-  };
-  k.quad_means = [](unsigned char* out, const unsigned char* src, int n) {
-    if (n >= 16) return avx2_resample::quad_means(out, src, n);
-    quad_means_from(0, out, src, n);
-  };
-  k.row_means = avx2_resample::row_means;
-  k.row_quads = avx2_resample::row_quads;
-  return k;
+// The loops of a level from AVX2 up into k: Rows, Lanes and Lines of avx2_resample or
+// avx512_resample.
+template <class Rows, class Lanes, class Lines>
+constexpr void wide_loops(ResampleKernels& k) {
+  k.grey = kWideRows<Rows, Lanes, IMGGRY>;
+  k.real = kWideRows<Rows, Lanes, IMGFLT>;
+  k.complex = kWideRows<Rows, Lanes, IMGCPX>;
+  k.colour = kWideRows<Rows, Lanes, IMGCOR>;
+  k.byte_lines = {Lines::template blend_row<unsigned char>,
+                  Lines::template average_row<unsigned char>};
+  k.float_lines = {Lines::template blend_row<float>, Lines::template average_row<float>};
+  k.add_row = Lines::add_row;
 }
 
 }  // namespace
@@ -158,17 +162,40 @@ constexpr ResampleKernels kKernels = table();
 }  // namespace sse2_resample
 
 namespace avx2_resample {
-constexpr ResampleKernels kKernels = avx2_table<Lanes>();
+constexpr ResampleKernels table() {
+  ResampleKernels k{};
+  wide_loops<Rows, Lanes, Lines>(k);
+  // Runs shorter than an AVX2 step take the SSE2 level's: a call per short run cost more than the
+  // run.
+  k.pair_means = [](unsigned char* out, const unsigned char* src, int n) {
+    if (n >= 32) return avx2_resample::pair_means(out, src, n);
+    sse2_resample::pair_means(out, src, n);
+  };
+  k.quad_means = [](unsigned char* out, const unsigned char* src, int n) {
+    if (n >= 16) return avx2_resample::quad_means(out, src, n);
+    quad_means_from(0, out, src, n);
+  };
+  k.row_means = row_means;
+  k.row_quads = row_quads;
+  return k;
+}
+constexpr ResampleKernels kKernels = table();
 }  // namespace avx2_resample
 
-// The inner rows eight columns a step (1.1-1.4x the four-lane form on rotation); the rest of the
-// AVX2 level's.
+// The loops eight columns a step (the inner rows 1.1-1.4x the four-lane form on rotation); the
+// byte means the AVX2 level's.
 namespace avx512_resample {
-constexpr ResampleKernels kKernels = avx2_table<Lanes>();
+constexpr ResampleKernels table() {
+  ResampleKernels k = avx2_resample::kKernels;
+  wide_loops<Rows, Lanes, Lines>(k);
+  return k;
+}
+constexpr ResampleKernels kKernels = table();
 }  // namespace avx512_resample
 
 // With VBMI, the byte pair means of 64 a step: measured 0.146 ms against the AVX2 level's 0.185 on
-// zoomfat IMGGRY x0.5 (3.99 against 3.83 ms on the x0.5,x1 row, within the noise).
+// zoomfat IMGGRY x0.5 (3.99 against 3.83 ms on the x0.5,x1 row, within the noise); and the colour
+// pair means, 21 pixels a step.
 namespace avx512vbmi_resample {
 constexpr ResampleKernels table() {
   ResampleKernels k = avx512_resample::kKernels;

@@ -14,150 +14,46 @@ typedef float FloatPairs __attribute__((vector_size(8 * kLanes)));
 typedef uint8_t IntBytes __attribute__((vector_size(4 * kLanes)));
 constexpr int kSteps = kGroup / kLanes;
 
-// The operations generic vectors do not spell: broadcasts (exact for -0.0 and NaN), floor and
-// truncation, the processor's min and max (NaN against a bound gives the bound), and a mask's
-// lanes as bits.
-// (Templates, so that only the branch of this width is compiled.)
-template <class V = Doubles>
-[[gnu::always_inline]] inline V splat(double v) {
-  if constexpr (sizeof(V) == 64)
-    return (V)_mm512_set1_pd(v);
-  else
-    return (V)_mm256_set1_pd(v);
-}
-template <class V = Floats>
-[[gnu::always_inline]] inline V splat(float v) {
-  if constexpr (sizeof(V) == 32)
-    return (V)_mm256_set1_ps(v);
-  else
-    return (V)_mm_set1_ps(v);
-}
-template <int kMode, class V>
-[[gnu::always_inline]] inline V rounded(V v) {
-  if constexpr (sizeof(V) == 64)
-    return (V)_mm512_roundscale_pd((__m512d)v, kMode | _MM_FROUND_NO_EXC);
-  else
-    return (V)_mm256_round_pd((__m256d)v, kMode | _MM_FROUND_NO_EXC);
+// Positions and values as the scalar rules take them: v clamped to [lo, hi] (NaN to lo); floored;
+// rounded with halves away from zero, for |v| <= kFar (v + copysign(kHalfDown, v) truncated);
+// round_index (clamped within +-kFar, rounded so, truncated); and round_to_byte (clamped to
+// [0, 255], NaN to 0, plus kHalfDown, truncated).
+[[gnu::always_inline]] inline Doubles clamp(Doubles v, double lo, double hi) {
+  return min_f64(max_f64(v, splat<Doubles>(lo)), splat<Doubles>(hi));
 }
 [[gnu::always_inline]] inline Doubles floored(Doubles v) {
-  return rounded<_MM_FROUND_TO_NEG_INF>(v);
+  return round_f64<_MM_FROUND_TO_NEG_INF>(v);
 }
-template <class V>
-[[gnu::always_inline]] inline V most(V v, V hi) {
-  if constexpr (sizeof(V) == 64)
-    return (V)_mm512_min_pd((__m512d)v, (__m512d)hi);
-  else
-    return (V)_mm256_min_pd((__m256d)v, (__m256d)hi);
-}
-template <class V>
-[[gnu::always_inline]] inline V least(V v, V lo) {
-  if constexpr (sizeof(V) == 64)
-    return (V)_mm512_max_pd((__m512d)v, (__m512d)lo);
-  else
-    return (V)_mm256_max_pd((__m256d)v, (__m256d)lo);
-}
-// Conversions, each one instruction of the width (the generic conversions go in halves or lane
-// by lane here): ints or floats to doubles, doubles truncated to ints or rounded to floats, and
-// kLanes bytes or words widened to ints.
-template <class I>
-[[gnu::always_inline]] inline Doubles to_doubles(I v) {
-  if constexpr (sizeof(I) == 32)
-    return (Doubles)_mm512_cvtepi32_pd((__m256i)v);
-  else
-    return (Doubles)_mm256_cvtepi32_pd((__m128i)v);
-}
-template <class F>
-[[gnu::always_inline]] inline Doubles floats_to_doubles(F v) {
-  if constexpr (sizeof(F) == 32)
-    return (Doubles)_mm512_cvtps_pd((__m256)v);
-  else
-    return (Doubles)_mm256_cvtps_pd((__m128)v);
-}
-template <class D>
-[[gnu::always_inline]] inline Floats to_floats(D v) {
-  if constexpr (sizeof(D) == 64)
-    return (Floats)_mm512_cvtpd_ps((__m512d)v);
-  else
-    return (Floats)_mm256_cvtpd_ps((__m256d)v);
-}
-template <class D>
-[[gnu::always_inline]] inline Ints truncated(D v) {
-  if constexpr (sizeof(D) == 64)
-    return (Ints)_mm512_cvttpd_epi32((__m512d)v);
-  else
-    return (Ints)_mm256_cvttpd_epi32((__m256d)v);
-}
-template <class V = Ints>
-[[gnu::always_inline]] inline V widen_bytes(const unsigned char* p) {
-  if constexpr (sizeof(V) == 32)
-    return (V)_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-  else
-    return (V)_mm_cvtepu8_epi32(_mm_cvtsi32_si128(load_vector<int32_t>(p)));
-}
-template <class V = Ints>
-[[gnu::always_inline]] inline V widen_words(const uint16_t* p) {
-  if constexpr (sizeof(V) == 32)
-    return (V)_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  else
-    return (V)_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-// Ints within [0, 255] stored as kLanes bytes.
-template <class I>
-[[gnu::always_inline]] inline void store_bytes(unsigned char* out, I v) {
-  if constexpr (sizeof(I) == 32) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_cvtepi32_epi8((__m256i)v));
-  } else {
-    const __m128i b = _mm_packus_epi16(_mm_packus_epi32((__m128i)v, (__m128i)v), (__m128i)v);
-    store_vector(out, _mm_cvtsi128_si32(b));
-  }
-}
-
-// v clamped to [lo, hi], NaN to lo.
-[[gnu::always_inline]] inline Doubles clamp(Doubles v, double lo, double hi) {
-  return most(least(v, splat(lo)), splat(hi));
-}
-// Lanes of v within [lo, hi] (NaN not), as bits (lane n at bit n).
-template <class V>
-[[gnu::always_inline]] inline int within(V v, double lo, double hi) {
-  if constexpr (sizeof(V) == 64)
-    return _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask((__m512d)v, _mm512_set1_pd(lo), _CMP_GE_OQ),
-                                   (__m512d)v, _mm512_set1_pd(hi), _CMP_LE_OQ);
-  else
-    return _mm256_movemask_pd((__m256d)((v >= splat(lo)) & (v <= splat(hi))));
-}
-// Rounded with halves away from zero, for |v| <= kFar: v + copysign(kHalfDown, v) truncated.
 [[gnu::always_inline]] inline Doubles round_half_away(Doubles v) {
-  const Longs half = ((Longs)v & (Longs)splat(-0.0)) | (Longs)splat(kHalfDown);
-  return rounded<_MM_FROUND_TO_ZERO>(v + (Doubles)half);
+  const Longs half = ((Longs)v & (Longs)splat<Doubles>(-0.0)) | (Longs)splat<Doubles>(kHalfDown);
+  return round_f64<_MM_FROUND_TO_ZERO>(v + (Doubles)half);
 }
-// a where the lanes' bits (lane n at bit n) are clear, b where they are set.
-template <class V>
-[[gnu::always_inline]] inline V pick(int bits, V a, V b) {
-  if constexpr (sizeof(V) == 64) {
-    return (V)_mm512_mask_blend_pd(static_cast<__mmask8>(bits), (__m512d)a, (__m512d)b);
-  } else if constexpr (kLanes == 8) {
-    return (V)_mm256_mask_blend_ps(static_cast<__mmask8>(bits), (__m256)a, (__m256)b);
-  } else {
-    typedef std::conditional_t<sizeof(V) == 32, int64_t, int32_t> Lane;
-    typedef Lane Mask __attribute__((vector_size(sizeof(V))));
-    Mask lane;
-    for (int n = 0; n < kLanes; n++) lane[n] = Lane{1} << n;
-    const Mask mask = ((Mask{} + bits) & lane) == lane;
-    return (V)(((Mask)a & ~mask) | ((Mask)b & mask));
-  }
+[[gnu::always_inline]] inline Ints round_indices(Doubles v) {
+  return trunc_f64_i32(round_half_away(clamp(v, -kFar, kFar)));
+}
+[[gnu::always_inline]] inline Ints round_bytes(Doubles v) {
+  return trunc_f64_i32(clamp(v, 0, 255) + splat<Doubles>(kHalfDown));
+}
+// kLanes values stored as the pixel type: round_to_byte, or rounded to float.
+[[gnu::always_inline]] inline void store_pixels(unsigned char* out, Doubles v) {
+  store_i32_u8(out, round_bytes(v));
+}
+[[gnu::always_inline]] inline void store_pixels(float* out, Doubles v) {
+  store_vector(out, f64_to_f32(v));
 }
 
 struct Lanes {
   // Offsets (row stride + col) of kLanes positions, truncated to int.
   static void offset(int* to, Doubles row, Doubles col, const InnerBounds& b) {
-    store_vector(to, truncated(row * splat(b.stride) + col));
+    store_vector(to, trunc_f64_i32(row * splat<Doubles>(b.stride) + col));
   }
 
   // Floored (or rounded, kNearest) positions of a chunk's groups; m and b by value, as stores into
   // k could otherwise change them.
   template <bool kNearest>
   static void positions(const RowMap m, const InnerBounds b, int c0, int groups, InnerChunk& k) {
-    const Doubles p = splat(m.p), q = splat(m.q), ox = splat(b.ox), oy = splat(b.oy);
+    const Doubles p = splat<Doubles>(m.p), q = splat<Doubles>(m.q), ox = splat<Doubles>(b.ox),
+                  oy = splat<Doubles>(b.oy);
     const double* cterm = m.cterm + (c0 - m.first);
     const double* sterm = m.sterm + (c0 - m.first);
     if (kSteps > 1 && ends_inside<kNearest>(m, b, c0, c0 + groups * kGroup - 1)) {
@@ -181,7 +77,7 @@ struct Lanes {
       for (int g = 0; g < groups; g++) k.kind[g] = kInside;
       return;
     }
-    const Doubles one = splat(1.0);
+    const Doubles one = splat<Doubles>(1.0);
     for (int g = 0; g < groups; g++) {
       Doubles ix[kSteps], iy[kSteps];
       int in = 0;
@@ -199,7 +95,7 @@ struct Lanes {
           store_vector(k.dx + j, xs - ix[h]);
           store_vector(k.dy + j, ys - iy[h]);
         }
-        in |= (within(ix[h], b.x0, b.x1) & within(iy[h], b.y0, b.y1)) << kLanes * h;
+        in |= (within_f64(ix[h], b.x0, b.x1) & within_f64(iy[h], b.y0, b.y1)) << kLanes * h;
       }
       k.kind[g] = in == 0xFF ? kInside : b.edges ? kEdge : kOther;
       for (int n = 0; n < 4; n++) k.outside[n][g] = 0;
@@ -216,7 +112,7 @@ struct Lanes {
             const Doubles rn = r[n & 1], cn = c[n >> 1];
             offset(k.off[n] + j, clamp(rn, 0, b.last_row), clamp(cn, 0, b.last_col), b);
             if (b.plain) {
-              const int on = within(rn, 0, b.last_row) & within(cn, 0, b.last_col);
+              const int on = within_f64(rn, 0, b.last_row) & within_f64(cn, 0, b.last_col);
               k.outside[n][g] |= (~on & ((1 << kLanes) - 1)) << kLanes * h;
             }
           }
@@ -225,12 +121,15 @@ struct Lanes {
     }
   }
 
-  // The four weights of kLanes positions, in SampleQuad's order.
-  static void weights(const InnerChunk& k, int j, Doubles w[4]) {
-    const Doubles one = splat(1.0);
-    const Doubles dx = load_vector<Doubles>(k.dx + j), dy = load_vector<Doubles>(k.dy + j);
+  // The four weights of kLanes positions at fractions dx, dy (or those of a chunk from j), in
+  // SampleQuad's order.
+  static void weights(Doubles dx, Doubles dy, Doubles w[4]) {
+    const Doubles one = splat<Doubles>(1.0);
     const Doubles ex = one - dx, ey = one - dy;
     w[0] = ex * ey, w[1] = ex * dy, w[2] = dx * ey, w[3] = dx * dy;
+  }
+  static void weights(const InnerChunk& k, int j, Doubles w[4]) {
+    weights(load_vector<Doubles>(k.dx + j), load_vector<Doubles>(k.dy + j), w);
   }
   // w0 s00 + w1 s01 + w2 s10 + w3 s11 in that order.
   static Doubles blend_sum(const Doubles w[4], const Doubles s[4]) {
@@ -240,18 +139,18 @@ struct Lanes {
   }
   // The same for bytes: clamped to [0, 255] (NaN to 0), plus kHalfDown, truncated.
   static Ints blend_bytes(const Doubles w[4], const Doubles s[4]) {
-    return truncated(clamp(blend_sum(w, s), 0, 255) + splat(kHalfDown));
+    return round_bytes(blend_sum(w, s));
   }
   // Samples of edge group g, step h, from lane values v: the outside value where sample n lies off
   // the block.
   static Doubles edge(Doubles v, Doubles back, const InnerChunk& k, int n, int g, int h) {
-    return pick(k.outside[n][g] >> kLanes * h, v, back);
+    return select_bits(k.outside[n][g] >> kLanes * h, v, back);
   }
 
   static void blend(unsigned char* out, const InnerChunk& k, const uint16_t* top,
                     const uint16_t* bottom, const unsigned char (*samples)[kRowBlock],
                     unsigned char outside, int groups) {
-    const Doubles back = splat(static_cast<double>(outside));
+    const Doubles back = splat<Doubles>(static_cast<double>(outside));
     for (int g = 0; g < groups; g++) {
       if (k.kind[g] == kOther) continue;
       for (int h = 0; h < kSteps; h++) {
@@ -259,14 +158,14 @@ struct Lanes {
         Doubles w[4], s[4];
         weights(k, j, w);
         if (k.kind[g] == kInside) {
-          const Ints t = widen_words(top + j), u = widen_words(bottom + j);
-          s[0] = to_doubles(t & 0xFF), s[1] = to_doubles(u & 0xFF);
-          s[2] = to_doubles(t >> 8), s[3] = to_doubles(u >> 8);
+          const Ints t = load_u16_i32<Ints>(top + j), u = load_u16_i32<Ints>(bottom + j);
+          s[0] = i32_to_f64(t & 0xFF), s[1] = i32_to_f64(u & 0xFF);
+          s[2] = i32_to_f64(t >> 8), s[3] = i32_to_f64(u >> 8);
         } else {
           for (int n = 0; n < 4; n++)
-            s[n] = edge(to_doubles(widen_bytes(samples[n] + j)), back, k, n, g, h);
+            s[n] = edge(i32_to_f64(load_u8_i32<Ints>(samples[n] + j)), back, k, n, g, h);
         }
-        store_bytes(out + j, blend_bytes(w, s));
+        store_pixels(out + j, blend_sum(w, s));
       }
     }
   }
@@ -276,12 +175,12 @@ struct Lanes {
   static void halves(const uint64_t* words, Doubles& first, Doubles& second,
                      std::index_sequence<I...>) {
     const FloatPairs v = load_vector<FloatPairs>(words);
-    first = floats_to_doubles(__builtin_shufflevector(v, v, (2 * I)...));
-    second = floats_to_doubles(__builtin_shufflevector(v, v, (2 * I + 1)...));
+    first = f32_to_f64(__builtin_shufflevector(v, v, (2 * I)...));
+    second = f32_to_f64(__builtin_shufflevector(v, v, (2 * I + 1)...));
   }
   static void blend(float* out, const InnerChunk& k, const uint64_t* top, const uint64_t* bottom,
                     const float (*samples)[kRowBlock], float outside, int groups) {
-    const Doubles back = splat(static_cast<double>(outside));
+    const Doubles back = splat<Doubles>(static_cast<double>(outside));
     for (int g = 0; g < groups; g++) {
       if (k.kind[g] == kOther) continue;
       for (int h = 0; h < kSteps; h++) {
@@ -293,9 +192,9 @@ struct Lanes {
           halves(bottom + j, s[1], s[3], std::make_index_sequence<kLanes>());
         } else {
           for (int n = 0; n < 4; n++)
-            s[n] = edge(floats_to_doubles(load_vector<Floats>(samples[n] + j)), back, k, n, g, h);
+            s[n] = edge(f32_to_f64(load_vector<Floats>(samples[n] + j)), back, k, n, g, h);
         }
-        store_vector(out + j, to_floats(blend_sum(w, s)));
+        store_pixels(out + j, blend_sum(w, s));
       }
     }
   }
@@ -316,12 +215,23 @@ struct Lanes {
   static FloatPairs interleave(Floats re, Floats im, std::index_sequence<I...>) {
     return __builtin_shufflevector(re, im, (I / 2 + (I % 2 ? kLanes : 0))...);
   }
+  // The blend of the parts, side by side again.
+  static FloatPairs blend_parts(const Doubles w[4], const Floats re[4], const Floats im[4]) {
+    const Floats w0 = f64_to_f32(w[0]);
+    Floats vr = w0 * re[0], vi = w0 * im[0];
+    for (int n = 1; n < 4; n++) {
+      const Floats wn = f64_to_f32(w[n]);
+      vr = vr + wn * re[n];
+      vi = vi + wn * im[n];
+    }
+    return interleave(vr, vi, std::make_index_sequence<2 * kLanes>());
+  }
   static void blend(std::complex<float>* out, const InnerChunk& k,
                     const PairWord<std::complex<float>>::Word* top,
                     const PairWord<std::complex<float>>::Word* bottom,
                     const std::complex<float> (*samples)[kRowBlock], std::complex<float> outside,
                     int groups) {
-    const Floats back_re = splat(outside.real()), back_im = splat(outside.imag());
+    const Floats back_re = splat<Floats>(outside.real()), back_im = splat<Floats>(outside.imag());
     const auto lanes = std::make_index_sequence<kLanes>();
     for (int g = 0; g < groups; g++) {
       if (k.kind[g] == kOther) continue;
@@ -342,18 +252,11 @@ struct Lanes {
           for (int n = 0; n < 4; n++) {
             const FloatPairs v = load_vector<FloatPairs>(samples[n] + j);
             const int off = k.outside[n][g] >> kLanes * h;
-            re[n] = pick(off, pixel_part<0>(v, lanes), back_re);
-            im[n] = pick(off, pixel_part<1>(v, lanes), back_im);
+            re[n] = select_bits(off, pixel_part<0>(v, lanes), back_re);
+            im[n] = select_bits(off, pixel_part<1>(v, lanes), back_im);
           }
         }
-        const Floats w0 = to_floats(w[0]);
-        Floats vr = w0 * re[0], vi = w0 * im[0];
-        for (int n = 1; n < 4; n++) {
-          const Floats wn = to_floats(w[n]);
-          vr = vr + wn * re[n];
-          vi = vi + wn * im[n];
-        }
-        store_vector(out + j, interleave(vr, vi, std::make_index_sequence<2 * kLanes>()));
+        store_vector(out + j, blend_parts(w, re, im));
       }
     }
   }
@@ -411,9 +314,9 @@ struct Lanes {
   [[gnu::noinline]] static void colour_edge(COR* out, const InnerChunk& k,
                                             const uint32_t (*samples)[kRowBlock],
                                             const COR& outside, int g) {
-    const Doubles back[3] = {splat(static_cast<double>(outside.r)),
-                             splat(static_cast<double>(outside.g)),
-                             splat(static_cast<double>(outside.b))};
+    const Doubles back[3] = {splat<Doubles>(static_cast<double>(outside.r)),
+                             splat<Doubles>(static_cast<double>(outside.g)),
+                             splat<Doubles>(static_cast<double>(outside.b))};
     for (int h = 0; h < kSteps; h++) {
       const int j = g * kGroup + kLanes * h;
       Doubles w[4];
@@ -424,7 +327,7 @@ struct Lanes {
       for (int ch = 0; ch < 3; ch++) {
         Doubles s[4];
         for (int n = 0; n < 4; n++)
-          s[n] = edge(to_doubles((v[n] >> 8 * ch) & 0xFF), back[ch], k, n, g, h);
+          s[n] = edge(i32_to_f64((v[n] >> 8 * ch) & 0xFF), back[ch], k, n, g, h);
         px |= blend_bytes(w, s) << 8 * ch;
       }
       store_colour(out + j, px, std::make_index_sequence<16>());

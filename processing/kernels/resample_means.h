@@ -1,6 +1,6 @@
 // The zoom's means of pairs and fours typed by hand: float pairs (SSE2, any level), byte quads for
-// AVX2, and byte and colour pairs for AVX-512 VBMI; resample_means_body.h holds the byte means
-// written once. Library sources only.
+// AVX2, and byte pairs for AVX-512 VBMI; resample_means_body.h holds the byte means written once.
+// Library sources only.
 #pragma once
 
 #include <immintrin.h>
@@ -84,38 +84,6 @@ __attribute__((target(VISTELMO_TARGET_AVX512VBMI))) inline void pair_means(unsig
     _mm512_mask_storeu_epi8(
         out + k, done,
         _mm512_avg_epu8(_mm512_permutex2var_epi8(x, even, y), _mm512_permutex2var_epi8(x, odd, y)));
-  }
-}
-
-// Byte b < 63 of first (second) is channel b % 3 of the first (second) pixel of colour pair b / 3.
-struct ColourPairIndex {
-  alignas(64) unsigned char first[64] = {};
-  alignas(64) unsigned char second[64] = {};
-  constexpr ColourPairIndex() {
-    for (int b = 0; b < 63; b++) {
-      first[b] = static_cast<unsigned char>(6 * (b / 3) + b % 3);
-      second[b] = static_cast<unsigned char>(6 * (b / 3) + b % 3 + 3);
-    }
-  }
-};
-inline constexpr ColourPairIndex kColourPairIndex{};
-
-// Colour pixels, channel by channel: out[3 k + c] = (src[6 k + c] + src[6 k + 3 + c] + 1) >> 1,
-// k < n; 21 pixels a step, the last one under masks.
-__attribute__((target(VISTELMO_TARGET_AVX512VBMI))) inline void colour_pair_means(
-    unsigned char* out, const unsigned char* src, int n) {
-  const __m512i first = _mm512_load_si512(kColourPairIndex.first),
-                second = _mm512_load_si512(kColourPairIndex.second);
-  const int64_t bytes = 3 * static_cast<int64_t>(n);
-  for (int64_t k = 0; k < bytes; k += 63) {
-    const int64_t left = std::min<int64_t>(bytes - k, 63), in = 2 * left;
-    const __mmask64 lo = in >= 64 ? ~__mmask64{0} : (__mmask64{1} << in) - 1;
-    const __mmask64 hi = in > 64 ? (__mmask64{1} << (in - 64)) - 1 : 0;
-    const __m512i x = _mm512_maskz_loadu_epi8(lo, src + 2 * k);
-    const __m512i y = _mm512_maskz_loadu_epi8(hi, src + 2 * k + 64);
-    _mm512_mask_storeu_epi8(out + k, (__mmask64{1} << left) - 1,
-                            _mm512_avg_epu8(_mm512_permutex2var_epi8(x, first, y),
-                                            _mm512_permutex2var_epi8(x, second, y)));
   }
 }
 

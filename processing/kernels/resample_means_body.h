@@ -1,22 +1,10 @@
 // The zoom's rounded byte means of pairs, of two rows and of four rows, built once per level
 // inside the includer's namespace (after vector_ops_body.h), which first sets kBytes, the bytes of
-// a vector (16 or 32). Each loop takes whole vectors, then resample_internal.h's _from forms
-// finish the row one byte at a time.
+// a vector (16 or 32). Each loop takes whole vectors, then resample_sampler.h's _from forms finish
+// the row one byte at a time.
 
 typedef uint8_t Bytes __attribute__((vector_size(kBytes)));
 typedef uint16_t Words __attribute__((vector_size(kBytes)));
-
-// (x + y + 1) >> 1 in each byte or word lane, as the processor's rounded mean.
-template <class V>
-[[gnu::always_inline]] inline V mean_up(V x, V y) {
-  constexpr bool kByteLanes = sizeof(x[0]) == 1;
-  if constexpr (kBytes == 32)
-    return (V)(kByteLanes ? _mm256_avg_epu8((__m256i)x, (__m256i)y)
-                          : _mm256_avg_epu16((__m256i)x, (__m256i)y));
-  else
-    return (V)(kByteLanes ? _mm_avg_epu8((__m128i)x, (__m128i)y)
-                          : _mm_avg_epu16((__m128i)x, (__m128i)y));
-}
 
 // Byte 0 of every s bytes of x, then of y (each such byte holding its whole lane's value).
 template <int S, size_t... I>

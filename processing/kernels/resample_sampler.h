@@ -263,7 +263,7 @@ template <class Img, class Store>
 
 // Row loops over lines, out[k] = w0[k] l0[i0[k]] + w1[k] l1[i1[k]], sum[k] += line[i[k]] and
 // out[k] = sum[k] / count[k], where a null index table reads line[k] and a Spread of step 0
-// repeats its first value. The AVX2 forms take four k at a time with the same operations.
+// repeats its first value. The vector forms take kLanes k at a time with the same operations.
 struct Spread {
   const double* v;
   int step;

@@ -161,3 +161,155 @@ template <class V, class T>
   static_assert(sizeof(V{}[0]) == sizeof(T), "lane type");
   return splat<V>(x, std::make_index_sequence<sizeof(V) / sizeof(T)>());
 }
+
+// (x + y + 1) >> 1 in each byte or word lane, as the processor's rounded mean (16, 32 or 64
+// bytes; 64 need AVX-512 BW, 32 AVX2).
+template <class V>
+[[gnu::always_inline]] inline V mean_up(V x, V y) {
+  constexpr bool kByteLanes = sizeof(x[0]) == 1;
+  if constexpr (sizeof(V) == 64)
+    return (V)(kByteLanes ? _mm512_avg_epu8((__m512i)x, (__m512i)y)
+                          : _mm512_avg_epu16((__m512i)x, (__m512i)y));
+  else if constexpr (sizeof(V) == 32)
+    return (V)(kByteLanes ? _mm256_avg_epu8((__m256i)x, (__m256i)y)
+                          : _mm256_avg_epu16((__m256i)x, (__m256i)y));
+  else
+    return (V)(kByteLanes ? _mm_avg_epu8((__m128i)x, (__m128i)y)
+                          : _mm_avg_epu16((__m128i)x, (__m128i)y));
+}
+
+// Operations on 4 or 8 doubles (8 need AVX-512 F) that the generic vectors do not spell, each one
+// instruction: rounding by kMode (_MM_FROUND_TO_NEG_INF, _MM_FROUND_TO_ZERO, ...), and the
+// processor's min and max (where x is NaN, y).
+template <int kMode, class V>
+[[gnu::always_inline]] inline V round_f64(V v) {
+  static_assert(sizeof(v[0]) == 8 && sizeof(V) >= 32, "4 or 8 doubles");
+  if constexpr (sizeof(V) == 64)
+    return (V)_mm512_roundscale_pd((__m512d)v, kMode | _MM_FROUND_NO_EXC);
+  else
+    return (V)_mm256_round_pd((__m256d)v, kMode | _MM_FROUND_NO_EXC);
+}
+template <class V>
+[[gnu::always_inline]] inline V min_f64(V x, V y) {
+  static_assert(sizeof(x[0]) == 8 && sizeof(V) >= 32, "4 or 8 doubles");
+  if constexpr (sizeof(V) == 64)
+    return (V)_mm512_min_pd((__m512d)x, (__m512d)y);
+  else
+    return (V)_mm256_min_pd((__m256d)x, (__m256d)y);
+}
+template <class V>
+[[gnu::always_inline]] inline V max_f64(V x, V y) {
+  static_assert(sizeof(x[0]) == 8 && sizeof(V) >= 32, "4 or 8 doubles");
+  if constexpr (sizeof(V) == 64)
+    return (V)_mm512_max_pd((__m512d)x, (__m512d)y);
+  else
+    return (V)_mm256_max_pd((__m256d)x, (__m256d)y);
+}
+
+// Conversions of 4 or 8 lanes, one instruction each (the generic conversions go in halves or
+// lane by lane): ints or floats to doubles, doubles truncated to ints or rounded to floats (8
+// need AVX-512 F).
+template <class I>
+[[gnu::always_inline]] inline typename VectorOf<double, 2 * sizeof(I)>::type i32_to_f64(I v) {
+  using D = typename VectorOf<double, 2 * sizeof(I)>::type;
+  static_assert(sizeof(v[0]) == 4 && sizeof(I) >= 16, "4 or 8 ints");
+  if constexpr (sizeof(I) == 32)
+    return (D)_mm512_cvtepi32_pd((__m256i)v);
+  else
+    return (D)_mm256_cvtepi32_pd((__m128i)v);
+}
+template <class F>
+[[gnu::always_inline]] inline typename VectorOf<double, 2 * sizeof(F)>::type f32_to_f64(F v) {
+  using D = typename VectorOf<double, 2 * sizeof(F)>::type;
+  static_assert(sizeof(v[0]) == 4 && sizeof(F) >= 16, "4 or 8 floats");
+  if constexpr (sizeof(F) == 32)
+    return (D)_mm512_cvtps_pd((__m256)v);
+  else
+    return (D)_mm256_cvtps_pd((__m128)v);
+}
+template <class D>
+[[gnu::always_inline]] inline typename VectorOf<float, sizeof(D) / 2>::type f64_to_f32(D v) {
+  using F = typename VectorOf<float, sizeof(D) / 2>::type;
+  static_assert(sizeof(v[0]) == 8 && sizeof(D) >= 32, "4 or 8 doubles");
+  if constexpr (sizeof(D) == 64)
+    return (F)_mm512_cvtpd_ps((__m512d)v);
+  else
+    return (F)_mm256_cvtpd_ps((__m256d)v);
+}
+template <class D>
+[[gnu::always_inline]] inline typename VectorOf<int32_t, sizeof(D) / 2>::type trunc_f64_i32(D v) {
+  using I = typename VectorOf<int32_t, sizeof(D) / 2>::type;
+  static_assert(sizeof(v[0]) == 8 && sizeof(D) >= 32, "4 or 8 doubles");
+  if constexpr (sizeof(D) == 64)
+    return (I)_mm512_cvttpd_epi32((__m512d)v);
+  else
+    return (I)_mm256_cvttpd_epi32((__m256d)v);
+}
+
+// 4 or 8 bytes or words from p widened to ints I (8 need AVX2), and ints within [0, 255] stored
+// as 4 or 8 bytes (4 need SSE4.1; 8 AVX-512 BW and VL).
+template <class I>
+[[gnu::always_inline]] inline I load_u8_i32(const void* p) {
+  static_assert(sizeof(I{}[0]) == 4 && sizeof(I) >= 16, "4 or 8 ints");
+  if constexpr (sizeof(I) == 32)
+    return (I)_mm256_cvtepu8_epi32(_mm_loadl_epi64(static_cast<const __m128i*>(p)));
+  else
+    return (I)_mm_cvtepu8_epi32(_mm_cvtsi32_si128(load_vector<int32_t>(p)));
+}
+template <class I>
+[[gnu::always_inline]] inline I load_u16_i32(const void* p) {
+  static_assert(sizeof(I{}[0]) == 4 && sizeof(I) >= 16, "4 or 8 ints");
+  if constexpr (sizeof(I) == 32)
+    return (I)_mm256_cvtepu16_epi32(load_vector<__m128i>(p));
+  else
+    return (I)_mm_cvtepu16_epi32(_mm_loadl_epi64(static_cast<const __m128i*>(p)));
+}
+template <class I>
+[[gnu::always_inline]] inline void store_i32_u8(void* out, I v) {
+  static_assert(sizeof(v[0]) == 4 && sizeof(I) >= 16, "4 or 8 ints");
+  if constexpr (sizeof(I) == 32) {
+    _mm_storel_epi64(static_cast<__m128i*>(out), _mm256_cvtepi32_epi8((__m256i)v));
+  } else {
+    const __m128i b = _mm_packus_epi16(_mm_packus_epi32((__m128i)v, (__m128i)v), (__m128i)v);
+    store_vector(out, _mm_cvtsi128_si32(b));
+  }
+}
+
+// The top bit of each lane of 4 or 8 ints or doubles (a comparison's result) as bits, lane n at
+// bit n (8 doubles need AVX-512 DQ).
+template <class M>
+[[gnu::always_inline]] inline int lane_bits(M m) {
+  static_assert(sizeof(m[0]) >= 4 && sizeof(M) / sizeof(m[0]) <= 8, "4 or 8 wide lanes");
+  if constexpr (sizeof(M) == 64)
+    return _mm512_movepi64_mask((__m512i)m);
+  else if constexpr (sizeof(M) == 32)
+    return sizeof(m[0]) == 8 ? _mm256_movemask_pd((__m256d)m) : _mm256_movemask_ps((__m256)m);
+  else
+    return sizeof(m[0]) == 8 ? _mm_movemask_pd((__m128d)m) : _mm_movemask_ps((__m128)m);
+}
+
+// Lanes of 4 or 8 doubles within [lo, hi] (NaN not), as bits (lane n at bit n).
+template <class V>
+[[gnu::always_inline]] inline int within_f64(V v, double lo, double hi) {
+  static_assert(sizeof(v[0]) == 8 && sizeof(V) >= 32, "4 or 8 doubles");
+  if constexpr (sizeof(V) == 64)
+    return _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask((__m512d)v, _mm512_set1_pd(lo), _CMP_GE_OQ),
+                                   (__m512d)v, _mm512_set1_pd(hi), _CMP_LE_OQ);
+  else
+    return lane_bits((v >= splat<V>(lo)) & (v <= splat<V>(hi)));
+}
+
+// Lane n of a where bit n of bits is clear, of b where it is set (8 doubles: AVX-512 F).
+template <class V>
+[[gnu::always_inline]] inline V select_bits(int bits, V a, V b) {
+  if constexpr (sizeof(V) == 64 && sizeof(a[0]) == 8) {
+    return (V)_mm512_mask_blend_pd(static_cast<__mmask8>(bits), (__m512d)a, (__m512d)b);
+  } else {
+    constexpr int kN = sizeof(V) / sizeof(a[0]);
+    using Mask = decltype(a == b);
+    Mask lane{};
+    for (int n = 0; n < kN; n++) lane[n] = 1 << n;
+    const Mask mask = ((Mask{} + bits) & lane) == lane;
+    return (V)(((Mask)a & ~mask) | ((Mask)b & mask));
+  }
+}

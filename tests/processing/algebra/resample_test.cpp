@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -21,6 +23,44 @@
 #include "processing/kernels/resample_rows.h"
 #include "support/isa_levels.h"
 #include "support/test_support.h"
+
+// The vector rounding forms of the AVX2 and AVX-512 builds: round_index's and round_to_byte's of
+// kLanes values.
+VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX2)
+namespace vistelmo::avx2_rounding {
+constexpr int kLanes = 4;
+#include "processing/kernels/vector_ops_body.h"
+// (after the vector operations)
+#include "processing/kernels/resample_lanes_body.h"
+void roundings(const double* v, int* index, int* byte) {
+  const Doubles x = load_vector<Doubles>(v);
+  store_vector(index, round_indices(x));
+  store_vector(byte, round_bytes(x));
+}
+}  // namespace vistelmo::avx2_rounding
+VISTELMO_TARGET_END
+
+// (g++ 12's AVX-512 headers warn of their own undefined vectors.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX512)
+namespace vistelmo::avx512_rounding {
+constexpr int kLanes = 8;
+#include "processing/kernels/vector_ops_body.h"
+// (after the vector operations)
+#include "processing/kernels/resample_lanes_body.h"
+void roundings(const double* v, int* index, int* byte) {
+  const Doubles x = load_vector<Doubles>(v);
+  store_vector(index, round_indices(x));
+  store_vector(byte, round_bytes(x));
+}
+}  // namespace vistelmo::avx512_rounding
+VISTELMO_TARGET_END
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -421,7 +461,8 @@ TEST(ResampleTiers, ZoomPassesAgreeOnEveryTier) {
 // each vector width and a very wide one, from random bytes and from bytes all 255 (the largest
 // sums), the inputs at odd addresses.
 TEST(ResampleTiers, ByteMeanKernelsMatchTheOneByOneForms) {
-  const int lengths[] = {0, 1, 2, 7, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 127, 129, 4099};
+  const int lengths[] = {0,  1,  2,  7,  10, 11, 15, 16, 17,  21,  22,
+                         31, 32, 33, 43, 47, 63, 64, 65, 127, 129, 4099};
   testutil::Rng rng(41);
   for (bool full : {false, true}) {
     std::vector<unsigned char> src(6 * 4099 + 7), rows[4];
@@ -599,14 +640,6 @@ TEST(ResampleTiers, SizedZoomsAgreeOnEveryTier) {
   }
 }
 
-// The AVX2 rounding forms of four values: round_index's and round_to_byte's.
-__attribute__((target(VISTELMO_TARGET_AVX2))) void avx2_roundings(const double* v, int* index,
-                                                                  int* byte) {
-  const __m256d x = _mm256_loadu_pd(v);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(index), vistelmo::avx2_resample::round_index(x));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(byte), vistelmo::avx2_resample::round_to_bytes(x));
-}
-
 // The vector roundings (0.5 - 2^-54 added, then truncated) against the scalar rules on the values
 // that part them: halves and their neighbours, far and non-finite values, signed zeros.
 TEST(ResampleRounding, VectorFormsMatchTheScalarRules) {
@@ -634,13 +667,24 @@ TEST(ResampleRounding, VectorFormsMatchTheScalarRules) {
         v.push_back(sign * std::nextafter(x, -inf));
         v.push_back(sign * std::nextafter(x, inf));
       }
-  while (v.size() % 4 != 0) v.push_back(0.5);
-  for (size_t i = 0; i < v.size(); i += 4) {
-    int index[4], byte[4];
-    avx2_roundings(&v[i], index, byte);
-    for (size_t j = 0; j < 4; j++) {
-      EXPECT_EQ(index[j], vistelmo::round_index(v[i + j])) << v[i + j];
-      EXPECT_EQ(byte[j], vistelmo::round_to_byte(v[i + j])) << v[i + j];
+  while (v.size() % 8 != 0) v.push_back(0.5);
+  struct Build {
+    vistelmo::Isa level;
+    int lanes;
+    void (*roundings)(const double*, int*, int*);
+  };
+  const Build builds[] = {{vistelmo::Isa::kAvx2, 4, vistelmo::avx2_rounding::roundings},
+                          {vistelmo::Isa::kAvx512, 8, vistelmo::avx512_rounding::roundings}};
+  for (const Build& b : builds) {
+    if (!vistelmo::isa_available(b.level)) continue;
+    SCOPED_TRACE(testing::Message() << "instruction set " << b.level);
+    for (size_t i = 0; i < v.size(); i += b.lanes) {
+      int index[8], byte[8];
+      b.roundings(&v[i], index, byte);
+      for (int j = 0; j < b.lanes; j++) {
+        EXPECT_EQ(index[j], vistelmo::round_index(v[i + j])) << v[i + j];
+        EXPECT_EQ(byte[j], vistelmo::round_to_byte(v[i + j])) << v[i + j];
+      }
     }
   }
 }
