@@ -11,6 +11,7 @@
 
 #include "foundation/erro.h"
 #include "images/image_files_internal.h"
+#include "tools/zoom/zoom_filter.h"
 
 namespace kelt {
 
@@ -38,8 +39,10 @@ BmpStream::BmpStream(const std::string& name, int nl, int nc, int F)
     : name_(name), F_(F), wpr_((static_cast<size_t>(nc) + 31) / 32), slot_(F) {
   // Refused before the file exists when its size would not fit the header's 32-bit field.
   if (!vistelmo::bmp_fits(nl, nc)) erro(kMsgTooBig, name);
-  capacity_ = std::max<size_t>(F, kBlockBytes / (4 * wpr_) / F * F);
-  buf_.resize(kPrefix / 4 + capacity_ * wpr_);
+  capacity_ = std::min(std::max<size_t>(F, kBlockBytes / (4 * wpr_) / F * F),
+                       static_cast<size_t>(nl > 0 ? nl : F));
+  buf_.reset(static_cast<uint32_t*>(std::calloc(kPrefix / 4 + capacity_ * wpr_, 4)));
+  if (buf_ == nullptr) erro(kErrAloca, "");
   fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd_ < 0) return;
   const size_t file_bytes = static_cast<size_t>(vistelmo::bmp_file_size(nl, nc));

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ class BmpStream : public ZoomSink {
  private:
   void write(const void* p, size_t bytes);
   void flush(bool last);
-  uint8_t* rows_start() { return reinterpret_cast<uint8_t*>(buf_.data()) + kPrefix; }
+  uint8_t* rows_start() { return reinterpret_cast<uint8_t*>(buf_.get()) + kPrefix; }
   static constexpr size_t kPrefix = 4096;  // room for the waiting bytes
 
   std::string name_;
@@ -42,7 +44,12 @@ class BmpStream : public ZoomSink {
   // Bytes waiting for the next write before the rows (the end of the last block past its last
   // whole page of the file), then whole rows in file order, bytes as in the file. Each write
   // of rows but the last ends at a page boundary of the file.
-  std::vector<uint32_t> buf_;
+  // Sized to the image when it is smaller than a block; from calloc, whose fresh pages are not
+  // written until the rows are.
+  struct Free {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint32_t[], Free> buf_;
   size_t carry_ = 0;   // bytes waiting, just before the rows
   size_t offset_ = 0;  // bytes written
   size_t used_ = 0;    // rows held

@@ -175,27 +175,30 @@ __attribute__((target(VISTELMO_TARGET_AVX2))) void leaves_by_pairs(const uint8_t
 // 16), the words of the lower row first. An empty entry holds a key that does not lead to it.
 class QuadCache {
  public:
-  static constexpr int kBits = 15;
   struct Entry {
     uint64_t key;
     uint64_t cells;
   };
-  QuadCache() : table_(static_cast<Entry*>(std::malloc(sizeof(Entry) << kBits))) {
+  // 2^bits entries. The pages come from the system already clear, and a zero key leads to
+  // slot 0 only: that entry alone is set to an empty one, and the others are touched when used.
+  explicit QuadCache(int bits)
+      : shift_(64 - bits),
+        table_(static_cast<Entry*>(std::calloc(size_t(1) << bits, sizeof(Entry)))) {
     if (table_ == nullptr) erro(kErrAloca, "");
-    const uint64_t first = 0x5555555555555555ull;
-    uint64_t second = 1;
-    while (slot(second) == slot(first)) second++;
-    for (size_t s = 0; s < (size_t(1) << kBits); s++)
-      table_[s] = {slot(first) != s ? first : second, 0};
+    uint64_t other = 1;
+    while (slot(other) == slot(0)) other++;
+    table_[slot(0)] = {other, 0};
   }
-  static size_t slot(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> (64 - kBits); }
-  Entry& entry(uint64_t key) { return table_[slot(key)]; }
+  static size_t slot(uint64_t key, int shift) { return (key * 0x9E3779B97F4A7C15ull) >> shift; }
+  size_t slot(uint64_t key) const { return slot(key, shift_); }
+  int shift() const { return shift_; }
   Entry* data() { return table_.get(); }
 
  private:
   struct Free {
     void operator()(Entry* p) const { std::free(p); }
   };
+  int shift_;
   std::unique_ptr<Entry[], Free> table_;
 };
 
@@ -225,11 +228,12 @@ __attribute__((target(VISTELMO_TARGET_AVX2))) void leaves_by_quads(const uint8_t
                                                                    uint32_t* low, uint32_t* up) {
   const uint64_t m1 = mask | (mask << 1), mask4 = m1 | (m1 << 8);
   QuadCache::Entry* const table = quads.data();
+  const int shift = quads.shift();
   int c = 0;
   for (; c + 2 <= count; c += 2) {
     const uint64_t load = load64(box + c);
     const uint64_t key = load & mask4;
-    QuadCache::Entry& e = table[QuadCache::slot(key)];
+    QuadCache::Entry& e = table[QuadCache::slot(key, shift)];
     if (__builtin_expect(e.key != key, 0)) {
       e.cells = quad_words(load, mask, cells, pairs, get);
       e.key = key;

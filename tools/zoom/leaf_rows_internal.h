@@ -76,7 +76,7 @@ class CachedRowPass {
         // Moving up with pairs, F up to 4 (cells of at most 16 bits) and no walk that can fail,
         // rows may go two at a time by 2 x 2 blocks (see two_rows).
         by_quads_(upward && by_pairs_ && H_ <= 7 && out.cell_bits() <= 16 && !may_fail_),
-        cache_(k.bits, cache_hash_bits(by_pairs_, by_quads_)),
+        cache_(k.bits, cache_hash_bits(by_pairs_, by_quads_) - shrink()),
         keys_(nc_),
         by_table_(keys_by_table_of(k.W)),
         leaves_table_(leaves_by_table_of(k.W)),
@@ -88,8 +88,8 @@ class CachedRowPass {
         ways_(hashed_, by_quads_) {
     for (int j = 0; j < k.W; j++) std::memcpy(lut_[j], k.lut[j].data(), sizeof lut_[j]);
     if (small_keys_) fill_small_keys();
-    if (by_pairs_) pairs_.reset(new PairCache(by_quads_ ? 15 : 16));
-    if (by_quads_) quads_.reset(new QuadCache);
+    if (by_pairs_) pairs_.reset(new PairCache((by_quads_ ? 15 : 16) - shrink()));
+    if (by_quads_) quads_.reset(new QuadCache(15 - shrink()));
   }
 
   void run() {
@@ -111,6 +111,7 @@ class CachedRowPass {
  private:
   // Hash bits of the single keys' cache when hashed: the pair cache takes half of its room, and
   // with blocks the quad, pair and single caches take half a megabyte each.
+  static int shrink() { return getenv("KELT_SHRINK") ? atoi(getenv("KELT_SHRINK")) : 0; }
   static int cache_hash_bits(bool pairs, bool quads) { return quads ? 15 : pairs ? 16 : 17; }
 
   // Row l, or rows l and l - 1 by blocks (when pair), the way RowWays says; returns the number
