@@ -3,6 +3,7 @@
 #pragma once
 
 #include <immintrin.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,29 @@ struct KeyLayout {
 
 KeyLayout key_layout(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes);
 
+// Maps the whole pages of [p, p + bytes) at once, without a fault for each: a hashed cache
+// touches all of its pages.
+inline void map_pages(void* p, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = 4096;
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+// Hash bits of a cache of at most 2^most entries for a page of pixels pixels: no more entries
+// than the page has keys (pixels, rounded up to a power of two), and at least 2^kLeastCacheBits.
+constexpr int kLeastCacheBits = 8;
+inline int fitted_bits(int most, int64_t pixels) {
+  int bits = kLeastCacheBits;
+  while (bits < most && (int64_t(1) << bits) < pixels) bits++;
+  return bits;
+}
+
 // The walk with the window bits taken from a key.
 inline uint32_t walk_key(const ZoomNode* node, const int* pos, uint32_t n, uint64_t key,
                          bool outside) {
@@ -62,7 +86,7 @@ class LeafCache {
             std::calloc(direct_ ? size_t(1) << bits : size_t(2) << hash_bits, sizeof(uint64_t)))) {
     if (table_ == nullptr) erro(kErrAloca, "");
     // Hashing spreads keys over every page: the cache's pages are all mapped at once.
-    if (!direct_) vistelmo::prefault(table_.get(), sizeof(uint64_t) * (size_t(2) << hash_bits));
+    if (!direct_) map_pages(table_.get(), sizeof(uint64_t) * (size_t(2) << hash_bits));
   }
   bool direct() const { return direct_; }
   // The entries of a direct table, indexed by the key.
@@ -116,7 +140,7 @@ class PairCache {
       : shift_(64 - bits),
         table_(static_cast<Entry*>(std::calloc(size_t(1) << bits, sizeof(Entry)))) {
     if (table_ == nullptr) erro(kErrAloca, "");
-    vistelmo::prefault(table_.get(), sizeof(Entry) << bits);
+    map_pages(table_.get(), sizeof(Entry) << bits);
   }
   Entry& entry(uint64_t key2) { return table_[(key2 * 0x9E3779B97F4A7C15ull) >> shift_]; }
 
@@ -185,6 +209,7 @@ class QuadCache {
       : shift_(64 - bits),
         table_(static_cast<Entry*>(std::calloc(size_t(1) << bits, sizeof(Entry)))) {
     if (table_ == nullptr) erro(kErrAloca, "");
+    map_pages(table_.get(), sizeof(Entry) << bits);
     uint64_t other = 1;
     while (slot(other) == slot(0)) other++;
     table_[slot(0)] = {other, 0};
