@@ -11,7 +11,6 @@
 
 #include "foundation/erro.h"
 #include "images/image_files_internal.h"
-#include "tools/zoom/zoom_filter.h"
 
 namespace kelt {
 
@@ -36,26 +35,33 @@ void put32(uint8_t* p, uint32_t v) {
   put16(p + 2, v >> 16);
 }
 
+// The file's size; refused before the file exists when it would not fit the header's 32-bit
+// field.
+size_t checked_file_size(const std::string& name, int nl, int nc) {
+  if (!vistelmo::bmp_fits(nl, nc)) erro(kMsgTooBig, name);
+  return static_cast<size_t>(vistelmo::bmp_file_size(nl, nc));
+}
+
 }  // namespace
 
 BmpStream::BmpStream(const std::string& name, int nl, int nc, int F)
-    : name_(name), F_(F), wpr_((static_cast<size_t>(nc) + 31) / 32), slot_(F) {
-  // Refused before the file exists when its size would not fit the header's 32-bit field.
-  if (!vistelmo::bmp_fits(nl, nc)) erro(kMsgTooBig, name);
-  const size_t file_bytes = static_cast<size_t>(vistelmo::bmp_file_size(nl, nc));
-  capacity_ = std::min(std::max<size_t>(F, block_bytes(file_bytes) / (4 * wpr_) / F * F),
-                       static_cast<size_t>(nl > 0 ? nl : F));
-  buf_.reset(static_cast<uint32_t*>(std::calloc(kPrefix / 4 + capacity_ * wpr_, 4)));
-  if (buf_ == nullptr) erro(kErrAloca, "");
+    : name_(name),
+      F_(F),
+      wpr_((static_cast<size_t>(nc) + 31) / 32),
+      file_bytes_(checked_file_size(name, nl, nc)),
+      capacity_(std::min(std::max<size_t>(F, block_bytes(file_bytes_) / (4 * wpr_) / F * F),
+                         static_cast<size_t>(nl > 0 ? nl : F))),
+      buf_(kPrefix / 4 + capacity_ * wpr_, false),
+      slot_(F) {
   fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd_ < 0) return;
   // The file's blocks at once (the size still grows with the writes); where the file system
   // cannot, the writes allocate them as before.
-  (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(file_bytes));
+  (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(file_bytes_));
   // The header of a 1-bit BMP with entry 0 black and entry 1 white.
   constexpr int kDataOffset = 62;
   uint8_t h[kDataOffset] = {'B', 'M'};
-  put32(h + 2, static_cast<uint32_t>(file_bytes));
+  put32(h + 2, static_cast<uint32_t>(file_bytes_));
   put32(h + 10, kDataOffset);
   put32(h + 14, 40);
   put32(h + 18, static_cast<uint32_t>(nc));

@@ -2,12 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/zoom/zoom.h"
+#include "tools/zoom/zoom_internal.h"
 
 namespace kelt {
 
@@ -41,19 +40,16 @@ class BmpStream : public ZoomSink {
   int fd_ = -1;
   int F_;
   size_t wpr_;
+  size_t file_bytes_;
+  size_t capacity_;  // rows the block holds
   // Bytes waiting for the next write before the rows (the end of the last block past its last
   // whole page of the file), then whole rows in file order, bytes as in the file. Each write
-  // of rows but the last ends at a page boundary of the file.
-  // Sized to the image when it is smaller than a block; from calloc, whose fresh pages are not
-  // written until the rows are.
-  struct Free {
-    void operator()(uint32_t* p) const { std::free(p); }
-  };
-  std::unique_ptr<uint32_t[], Free> buf_;
+  // of rows but the last ends at a page boundary of the file. Sized to the image when it is
+  // smaller than a block; its pages are mapped as the rows first reach them.
+  detail::ZeroPages<uint32_t> buf_;
   size_t carry_ = 0;   // bytes waiting, just before the rows
   size_t offset_ = 0;  // bytes written
   size_t used_ = 0;    // rows held
-  size_t capacity_;    // rows the block holds
   std::vector<uint32_t*> slot_;
   bool failed_ = false;
   double write_seconds_ = 0;

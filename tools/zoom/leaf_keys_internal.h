@@ -3,7 +3,6 @@
 #pragma once
 
 #include <immintrin.h>
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,20 +34,6 @@ struct KeyLayout {
 
 KeyLayout key_layout(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes);
 
-// Maps the whole pages of [p, p + bytes) at once, without a fault for each: a hashed cache
-// touches all of its pages.
-inline void map_pages(void* p, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  const uintptr_t page = 4096;
-  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-  const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-  if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
 // Hash bits of a cache of at most 2^most entries for a page of pixels pixels: no more entries
 // than the page has keys (pixels, rounded up to a power of two), and at least 2^kLeastCacheBits.
 constexpr int kLeastCacheBits = 8;
@@ -74,23 +59,17 @@ inline uint32_t walk_key(const ZoomNode* node, const int* pos, uint32_t n, uint6
 // Leaf words by key: a table indexed by the key when it has few bits, else a direct-mapped
 // cache of (leaf, key) pairs with 2^hash_bits entries. A leaf entry holds the leaf word in its
 // low half and 1 in its high half once filled. The pages come from the system already clear;
-// a table's are touched only when used, a cache's are all mapped at once (each would be read,
-// then written: two faults a page).
+// a table's are mapped when first touched, a cache's all at once (hashing touches them all).
 class LeafCache {
  public:
   static constexpr int kDirectBits = 18;
   LeafCache(int bits, int hash_bits)
       : direct_(bits <= kDirectBits),
         shift_(direct_ ? 0 : 64 - hash_bits),
-        table_(static_cast<uint64_t*>(
-            std::calloc(direct_ ? size_t(1) << bits : size_t(2) << hash_bits, sizeof(uint64_t)))) {
-    if (table_ == nullptr) erro(kErrAloca, "");
-    // Hashing spreads keys over every page: the cache's pages are all mapped at once.
-    if (!direct_) map_pages(table_.get(), sizeof(uint64_t) * (size_t(2) << hash_bits));
-  }
+        table_(direct_ ? size_t(1) << bits : size_t(2) << hash_bits, !direct_) {}
   bool direct() const { return direct_; }
   // The entries of a direct table, indexed by the key.
-  uint64_t* table() { return table_.get(); }
+  uint64_t* table() const { return table_.get(); }
   template <class Walk>
   uint32_t get(uint64_t key, Walk walk) {
     if (direct_) {
@@ -119,37 +98,26 @@ class LeafCache {
     e[1] = key;
     return static_cast<uint32_t>(e[0]);
   }
-  struct Free {
-    void operator()(uint64_t* p) const { std::free(p); }
-  };
   bool direct_;
   int shift_;
-  std::unique_ptr<uint64_t[], Free> table_;
+  ZeroPages<uint64_t> table_;
 };
 
 // Leaf words of pairs of neighbouring pixels by the key of both (their boxes together, one
 // column wider), when it has at most 63 bits: a direct-mapped cache of the pair key with bit 63
-// set and the two words. The pages come from the system already clear.
+// set and the two words. Its pages come from the system already clear, all mapped at once.
 class PairCache {
  public:
   struct Entry {
     uint64_t key;
     uint32_t leaf[2];
   };
-  explicit PairCache(int bits)
-      : shift_(64 - bits),
-        table_(static_cast<Entry*>(std::calloc(size_t(1) << bits, sizeof(Entry)))) {
-    if (table_ == nullptr) erro(kErrAloca, "");
-    map_pages(table_.get(), sizeof(Entry) << bits);
-  }
+  explicit PairCache(int bits) : shift_(64 - bits), table_(size_t(1) << bits, true) {}
   Entry& entry(uint64_t key2) { return table_[(key2 * 0x9E3779B97F4A7C15ull) >> shift_]; }
 
  private:
   int shift_;
-  struct Free {
-    void operator()(Entry* p) const { std::free(p); }
-  };
-  std::unique_ptr<Entry[], Free> table_;
+  ZeroPages<Entry> table_;
 };
 
 // The pair cache's entry of the pixel pair whose boxes' codes are load and whose pair key is
@@ -203,13 +171,9 @@ class QuadCache {
     uint64_t key;
     uint64_t cells;
   };
-  // 2^bits entries. The pages come from the system already clear, and a zero key leads to
-  // slot 0 only: that entry alone is set to an empty one, and the others are touched when used.
-  explicit QuadCache(int bits)
-      : shift_(64 - bits),
-        table_(static_cast<Entry*>(std::calloc(size_t(1) << bits, sizeof(Entry)))) {
-    if (table_ == nullptr) erro(kErrAloca, "");
-    map_pages(table_.get(), sizeof(Entry) << bits);
+  // 2^bits entries. The pages come from the system already clear (all mapped at once), and a
+  // zero key leads to slot 0 only: that entry alone is set to an empty one.
+  explicit QuadCache(int bits) : shift_(64 - bits), table_(size_t(1) << bits, true) {
     uint64_t other = 1;
     while (slot(other) == slot(0)) other++;
     table_[slot(0)] = {other, 0};
@@ -220,11 +184,8 @@ class QuadCache {
   Entry* data() { return table_.get(); }
 
  private:
-  struct Free {
-    void operator()(Entry* p) const { std::free(p); }
-  };
   int shift_;
-  std::unique_ptr<Entry[], Free> table_;
+  ZeroPages<Entry> table_;
 };
 
 // The four words of a 2 x 2 block that the quad cache lacks (see leaves_by_quads), each cut to

@@ -1,10 +1,14 @@
 // Small helpers shared by the zoom tool's sources: pixels, progress lines, bit and byte order.
 #pragma once
 
+#include <sys/mman.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/erro.h"
 #include "images/images.h"
 #include "tools/zoom/zoom.h"
 
@@ -55,6 +59,29 @@ class Progress {
   int64_t total_;
   int64_t step_;
   int64_t next_ = 0;
+};
+
+// count zeroed T in pages of their own, from the system: none is written before it is used.
+// populated: all the pages are mapped at once rather than by a fault each (for tables that
+// touch every page, as hashing does); otherwise a page is mapped when first touched.
+template <class T>
+class ZeroPages {
+ public:
+  ZeroPages(size_t count, bool populated) : bytes_(count > 0 ? sizeof(T) * count : 1) {
+    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | (populated ? MAP_POPULATE : 0), -1, 0);
+    if (p == MAP_FAILED) erro(kErrAloca, "");
+    p_ = static_cast<T*>(p);
+  }
+  ZeroPages(const ZeroPages&) = delete;
+  ZeroPages& operator=(const ZeroPages&) = delete;
+  ~ZeroPages() { munmap(p_, bytes_); }
+  T* get() const { return p_; }
+  T& operator[](size_t i) const { return p_[i]; }
+
+ private:
+  size_t bytes_;
+  T* p_;
 };
 
 inline uint32_t reverse32(uint32_t x) {
