@@ -51,7 +51,7 @@ BmpStream::BmpStream(const std::string& name, int nl, int nc, int F)
       file_bytes_(checked_file_size(name, nl, nc)),
       capacity_(std::min(std::max<size_t>(F, block_bytes(file_bytes_) / (4 * wpr_) / F * F),
                          static_cast<size_t>(nl > 0 ? nl : F))),
-      buf_(kPrefix / 4 + capacity_ * wpr_, false),
+      buf_(kPrefix / 4 + capacity_ * wpr_, true),
       slot_(F) {
   fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd_ < 0) return;

@@ -5,12 +5,9 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "foundation/erro.h"
-#include "foundation/memory_internal.h"
 #include "processing/kernels/isa.h"
 #include "tools/zoom/zoom.h"
 #include "tools/zoom/zoom_internal.h"
