@@ -10,6 +10,7 @@
 #include "processing/kernels/isa.h"
 #include "support/isa_levels.h"
 #include "tools/zoom/expand_internal.h"
+#include "tools/zoom/leaf_keys_internal.h"
 #include "tools/zoom/row_ways_internal.h"
 
 namespace kelt {
@@ -150,6 +151,37 @@ TEST(RowWays, FollowTheCacheMisses) {
   };
   for (const WaysCase& c : cases)
     EXPECT_EQ(ways_of(c.words, c.blocks, c.rows, c.misses), c.want) << c.what;
+}
+
+// A cache has no more entries than the page has pixels (rounded up to a power of two), and at
+// least 2^8, up to the size it is given.
+TEST(CacheSizing, EntriesFollowThePage) {
+  struct Case {
+    int most;
+    int64_t pixels;
+    int bits;
+  };
+  const Case cases[] = {{15, 0, 8},
+                        {15, 1, 8},
+                        {15, 256, 8},
+                        {15, 257, 9},
+                        {15, 64 * 64, 12},
+                        {15, 100 * 100, 14},
+                        {15, 1024 * 1024, 15},
+                        {16, int64_t(1) << 16, 16},
+                        {17, int64_t(1) << 40, 17},
+                        {8, 5000, 8}};
+  for (const Case& c : cases)
+    EXPECT_EQ(kelt::detail::fitted_bits(c.most, c.pixels), c.bits) << c.most << " " << c.pixels;
+}
+
+// A new quad cache is empty at every size: each entry's key leads to another slot.
+TEST(CacheSizing, NewQuadCacheIsEmpty) {
+  for (int bits : {1, 2, 8, 15}) {
+    kelt::detail::QuadCache q(bits);
+    for (size_t s = 0; s < (size_t(1) << bits); s++)
+      EXPECT_NE(kelt::detail::QuadCache::slot(q.data()[s].key, q.shift()), s) << bits << " " << s;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <numeric>
 #include <random>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "support/test_support.h"
 #include "tools/zoom/bmp_stream.h"
 #include "zoom_helpers.h"
@@ -645,6 +648,81 @@ TEST_F(FilterFile, ReadsWhatWasWritten) {
   EXPECT_EQ(nodes.capacity, 3);
   EXPECT_EQ(nodes.node[2].a, 0x80000001u);
   EXPECT_EQ(nodes.node[1].b, kLeaf);
+}
+
+// The path of a pipe's read end, fed by a child process with bytes (a stream of unknown size).
+class PipeOf {
+ public:
+  explicit PipeOf(const std::vector<unsigned char>& bytes) {
+    if (pipe(fd_) != 0) ADD_FAILURE() << "pipe";
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fd_[0]);
+      size_t done = 0;
+      while (done < bytes.size()) {
+        const ssize_t k = write(fd_[1], bytes.data() + done, bytes.size() - done);
+        if (k <= 0) _exit(1);
+        done += static_cast<size_t>(k);
+      }
+      _exit(0);
+    }
+    close(fd_[1]);
+  }
+  ~PipeOf() {
+    close(fd_[0]);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_[0]); }
+
+ private:
+  int fd_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+// A filter read from a stream, whose node list grows with the bytes that arrive, is the one read
+// from its file; a stream shorter than its counts say is refused.
+TEST_F(FilterFile, ReadsFromAStream) {
+  std::vector<int> vars(14);
+  std::iota(vars.begin(), vars.end(), 0);
+  std::vector<PONTOI2> window;
+  for (int k = 0; k < 15; k++) window.push_back({k % 4 - 2, k / 4 - 1});
+  kelt::writefilter(path("f.ctz"), 4, window,
+                    kelt::full_tree(vars, [](uint32_t bits) { return bits * 2654435761u; }));
+  const std::vector<unsigned char> bytes = testutil::read_bytes(path("f.ctz"));
+  kelt::ZoomNodeList want, got;
+  VETOR<PONTOI2> want_w, got_w;
+  int want_F = 0, got_F = 0;
+  kelt::readfilter(want, want_F, want_w, path("f.ctz").c_str());
+  {
+    PipeOf stream(bytes);
+    kelt::readfilter(got, got_F, got_w, stream.path().c_str());
+  }
+  EXPECT_EQ(got_F, want_F);
+  ASSERT_EQ(got_w.n, want_w.n);
+  for (int k = 0; k < got_w.n; k++) {
+    EXPECT_EQ(got_w(k).lin, want_w(k).lin);
+    EXPECT_EQ(got_w(k).col, want_w(k).col);
+  }
+  ASSERT_EQ(got.count, want.count);
+  EXPECT_EQ(got.count, (2 << 14) - 1);
+  for (int i = 0; i < got.count; i++) {
+    EXPECT_EQ(got.node[i].a, want.node[i].a) << i;
+    EXPECT_EQ(got.node[i].b, want.node[i].b) << i;
+  }
+
+  const uint32_t L = uint32_t(-1);
+  for (const std::vector<uint32_t>& words : std::vector<std::vector<uint32_t>>{
+           {2, 0x7FFFFFFF, 0, 0, 1, 5, L}, {2, 0, 0x7FFFFFFF, 5, L}}) {
+    std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + 70000);
+    const std::vector<unsigned char> head = le_bytes(words);
+    std::copy(head.begin(), head.end(), cut.begin());
+    EXPECT_ERRO(
+        {
+          PipeOf stream(cut);
+          kelt::readfilter(got, got_F, got_w, stream.path().c_str());
+        },
+        "Error in reading filter", "");
+  }
 }
 
 // A branch back to an earlier node is fine when it makes no cycle.

@@ -20,8 +20,11 @@ const char* const kMsgWriteOpen = "Erro IMGBIN::ImpBmp - abertura de ";
 const char* const kMsgWriteFail = "Erro IMGBIN::ImpBmp - Falha na escrita ";
 const char* const kMsgTooBig = "Erro IMGBIN::ImpBmp - Imagem muito grande para BMP ";
 
-// Bytes of the block written at once.
-constexpr size_t kBlockBytes = size_t(256) << 10;
+// Bytes of the block written at once: a 32nd of the file, from 64 KiB to 256 KiB (a small
+// file takes fewer fresh pages, a large one fewer writes).
+size_t block_bytes(size_t file_bytes) {
+  return std::min(std::max(file_bytes / 32, size_t(64) << 10), size_t(256) << 10);
+}
 
 void put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -32,24 +35,33 @@ void put32(uint8_t* p, uint32_t v) {
   put16(p + 2, v >> 16);
 }
 
+// The file's size; refused before the file exists when it would not fit the header's 32-bit
+// field.
+size_t checked_file_size(const std::string& name, int nl, int nc) {
+  if (!vistelmo::bmp_fits(nl, nc)) erro(kMsgTooBig, name);
+  return static_cast<size_t>(vistelmo::bmp_file_size(nl, nc));
+}
+
 }  // namespace
 
 BmpStream::BmpStream(const std::string& name, int nl, int nc, int F)
-    : name_(name), F_(F), wpr_((static_cast<size_t>(nc) + 31) / 32), slot_(F) {
-  // Refused before the file exists when its size would not fit the header's 32-bit field.
-  if (!vistelmo::bmp_fits(nl, nc)) erro(kMsgTooBig, name);
-  capacity_ = std::max<size_t>(F, kBlockBytes / (4 * wpr_) / F * F);
-  buf_.resize(kPrefix / 4 + capacity_ * wpr_);
+    : name_(name),
+      F_(F),
+      wpr_((static_cast<size_t>(nc) + 31) / 32),
+      file_bytes_(checked_file_size(name, nl, nc)),
+      capacity_(std::min(std::max<size_t>(F, block_bytes(file_bytes_) / (4 * wpr_) / F * F),
+                         static_cast<size_t>(nl > 0 ? nl : F))),
+      buf_(kPrefix / 4 + capacity_ * wpr_, true),
+      slot_(F) {
   fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd_ < 0) return;
-  const size_t file_bytes = static_cast<size_t>(vistelmo::bmp_file_size(nl, nc));
   // The file's blocks at once (the size still grows with the writes); where the file system
   // cannot, the writes allocate them as before.
-  (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(file_bytes));
+  (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(file_bytes_));
   // The header of a 1-bit BMP with entry 0 black and entry 1 white.
   constexpr int kDataOffset = 62;
   uint8_t h[kDataOffset] = {'B', 'M'};
-  put32(h + 2, static_cast<uint32_t>(file_bytes));
+  put32(h + 2, static_cast<uint32_t>(file_bytes_));
   put32(h + 10, kDataOffset);
   put32(h + 14, 40);
   put32(h + 18, static_cast<uint32_t>(nc));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/zoom/zoom.h"
+#include "tools/zoom/zoom_internal.h"
 
 namespace kelt {
 
@@ -32,21 +33,23 @@ class BmpStream : public ZoomSink {
  private:
   void write(const void* p, size_t bytes);
   void flush(bool last);
-  uint8_t* rows_start() { return reinterpret_cast<uint8_t*>(buf_.data()) + kPrefix; }
+  uint8_t* rows_start() { return reinterpret_cast<uint8_t*>(buf_.get()) + kPrefix; }
   static constexpr size_t kPrefix = 4096;  // room for the waiting bytes
 
   std::string name_;
   int fd_ = -1;
   int F_;
   size_t wpr_;
+  size_t file_bytes_;
+  size_t capacity_;  // rows the block holds
   // Bytes waiting for the next write before the rows (the end of the last block past its last
   // whole page of the file), then whole rows in file order, bytes as in the file. Each write
-  // of rows but the last ends at a page boundary of the file.
-  std::vector<uint32_t> buf_;
+  // of rows but the last ends at a page boundary of the file. Sized to the image when it is
+  // smaller than a block; its pages are mapped as the rows first reach them.
+  detail::ZeroPages<uint32_t> buf_;
   size_t carry_ = 0;   // bytes waiting, just before the rows
   size_t offset_ = 0;  // bytes written
   size_t used_ = 0;    // rows held
-  size_t capacity_;    // rows the block holds
   std::vector<uint32_t*> slot_;
   bool failed_ = false;
   double write_seconds_ = 0;

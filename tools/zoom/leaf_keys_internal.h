@@ -5,12 +5,9 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "foundation/erro.h"
-#include "foundation/memory_internal.h"
 #include "processing/kernels/isa.h"
 #include "tools/zoom/zoom.h"
 #include "tools/zoom/zoom_internal.h"
@@ -34,6 +31,15 @@ struct KeyLayout {
 
 KeyLayout key_layout(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes);
 
+// Hash bits of a cache of at most 2^most entries for a page of pixels pixels: no more entries
+// than the page has keys (pixels, rounded up to a power of two), and at least 2^kLeastCacheBits.
+constexpr int kLeastCacheBits = 8;
+inline int fitted_bits(int most, int64_t pixels) {
+  int bits = kLeastCacheBits;
+  while (bits < most && (int64_t(1) << bits) < pixels) bits++;
+  return bits;
+}
+
 // The walk with the window bits taken from a key.
 inline uint32_t walk_key(const ZoomNode* node, const int* pos, uint32_t n, uint64_t key,
                          bool outside) {
@@ -50,23 +56,17 @@ inline uint32_t walk_key(const ZoomNode* node, const int* pos, uint32_t n, uint6
 // Leaf words by key: a table indexed by the key when it has few bits, else a direct-mapped
 // cache of (leaf, key) pairs with 2^hash_bits entries. A leaf entry holds the leaf word in its
 // low half and 1 in its high half once filled. The pages come from the system already clear;
-// a table's are touched only when used, a cache's are all mapped at once (each would be read,
-// then written: two faults a page).
+// a table's are mapped when first touched, a cache's all at once (hashing touches them all).
 class LeafCache {
  public:
   static constexpr int kDirectBits = 18;
   LeafCache(int bits, int hash_bits)
       : direct_(bits <= kDirectBits),
         shift_(direct_ ? 0 : 64 - hash_bits),
-        table_(static_cast<uint64_t*>(
-            std::calloc(direct_ ? size_t(1) << bits : size_t(2) << hash_bits, sizeof(uint64_t)))) {
-    if (table_ == nullptr) erro(kErrAloca, "");
-    // Hashing spreads keys over every page: the cache's pages are all mapped at once.
-    if (!direct_) vistelmo::prefault(table_.get(), sizeof(uint64_t) * (size_t(2) << hash_bits));
-  }
+        table_(direct_ ? size_t(1) << bits : size_t(2) << hash_bits, !direct_) {}
   bool direct() const { return direct_; }
   // The entries of a direct table, indexed by the key.
-  uint64_t* table() { return table_.get(); }
+  uint64_t* table() const { return table_.get(); }
   template <class Walk>
   uint32_t get(uint64_t key, Walk walk) {
     if (direct_) {
@@ -95,37 +95,26 @@ class LeafCache {
     e[1] = key;
     return static_cast<uint32_t>(e[0]);
   }
-  struct Free {
-    void operator()(uint64_t* p) const { std::free(p); }
-  };
   bool direct_;
   int shift_;
-  std::unique_ptr<uint64_t[], Free> table_;
+  ZeroPages<uint64_t> table_;
 };
 
 // Leaf words of pairs of neighbouring pixels by the key of both (their boxes together, one
 // column wider), when it has at most 63 bits: a direct-mapped cache of the pair key with bit 63
-// set and the two words. The pages come from the system already clear.
+// set and the two words. Its pages come from the system already clear, all mapped at once.
 class PairCache {
  public:
   struct Entry {
     uint64_t key;
     uint32_t leaf[2];
   };
-  explicit PairCache(int bits)
-      : shift_(64 - bits),
-        table_(static_cast<Entry*>(std::calloc(size_t(1) << bits, sizeof(Entry)))) {
-    if (table_ == nullptr) erro(kErrAloca, "");
-    vistelmo::prefault(table_.get(), sizeof(Entry) << bits);
-  }
+  explicit PairCache(int bits) : shift_(64 - bits), table_(size_t(1) << bits, true) {}
   Entry& entry(uint64_t key2) { return table_[(key2 * 0x9E3779B97F4A7C15ull) >> shift_]; }
 
  private:
   int shift_;
-  struct Free {
-    void operator()(Entry* p) const { std::free(p); }
-  };
-  std::unique_ptr<Entry[], Free> table_;
+  ZeroPages<Entry> table_;
 };
 
 // The pair cache's entry of the pixel pair whose boxes' codes are load and whose pair key is
@@ -175,28 +164,25 @@ __attribute__((target(VISTELMO_TARGET_AVX2))) void leaves_by_pairs(const uint8_t
 // 16), the words of the lower row first. An empty entry holds a key that does not lead to it.
 class QuadCache {
  public:
-  static constexpr int kBits = 15;
   struct Entry {
     uint64_t key;
     uint64_t cells;
   };
-  QuadCache() : table_(static_cast<Entry*>(std::malloc(sizeof(Entry) << kBits))) {
-    if (table_ == nullptr) erro(kErrAloca, "");
-    const uint64_t first = 0x5555555555555555ull;
-    uint64_t second = 1;
-    while (slot(second) == slot(first)) second++;
-    for (size_t s = 0; s < (size_t(1) << kBits); s++)
-      table_[s] = {slot(first) != s ? first : second, 0};
+  // 2^bits entries. The pages come from the system already clear (all mapped at once), and a
+  // zero key leads to slot 0 only: that entry alone is set to an empty one.
+  explicit QuadCache(int bits) : shift_(64 - bits), table_(size_t(1) << bits, true) {
+    uint64_t other = 1;
+    while (slot(other) == slot(0)) other++;
+    table_[slot(0)] = {other, 0};
   }
-  static size_t slot(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> (64 - kBits); }
-  Entry& entry(uint64_t key) { return table_[slot(key)]; }
+  static size_t slot(uint64_t key, int shift) { return (key * 0x9E3779B97F4A7C15ull) >> shift; }
+  size_t slot(uint64_t key) const { return slot(key, shift_); }
+  int shift() const { return shift_; }
   Entry* data() { return table_.get(); }
 
  private:
-  struct Free {
-    void operator()(Entry* p) const { std::free(p); }
-  };
-  std::unique_ptr<Entry[], Free> table_;
+  int shift_;
+  ZeroPages<Entry> table_;
 };
 
 // The four words of a 2 x 2 block that the quad cache lacks (see leaves_by_quads), each cut to
@@ -225,11 +211,12 @@ __attribute__((target(VISTELMO_TARGET_AVX2))) void leaves_by_quads(const uint8_t
                                                                    uint32_t* low, uint32_t* up) {
   const uint64_t m1 = mask | (mask << 1), mask4 = m1 | (m1 << 8);
   QuadCache::Entry* const table = quads.data();
+  const int shift = quads.shift();
   int c = 0;
   for (; c + 2 <= count; c += 2) {
     const uint64_t load = load64(box + c);
     const uint64_t key = load & mask4;
-    QuadCache::Entry& e = table[QuadCache::slot(key)];
+    QuadCache::Entry& e = table[QuadCache::slot(key, shift)];
     if (__builtin_expect(e.key != key, 0)) {
       e.cells = quad_words(load, mask, cells, pairs, get);
       e.key = key;

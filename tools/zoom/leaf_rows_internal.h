@@ -48,6 +48,7 @@ class CachedRowPass {
   CachedRowPass(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
                 const KeyLayout& k, Progress& progress, KernelLevels lv, bool upward, Out& out)
       : in_(in),
+        window_(window),
         nodes_(nodes),
         k_(k),
         progress_(progress),
@@ -67,7 +68,6 @@ class CachedRowPass {
         col_(codes_.data() - xlo_),
         outside_row_(in.wpr > 0 ? in.wpr : 1, outside_ ? ~0u : 0u),
         hashed_(k.bits > LeafCache::kDirectBits),
-        words_(hashed_ ? new WordWalk(in, window, nodes, k) : nullptr),
         may_fail_(walk_may_fail(window, nodes)),
         // Pairs of pixels by one key when the cache is hashed, pext is there, and the pair's key
         // fits: boxes at most 7 columns wide and at most 63 bits for the two.
@@ -76,7 +76,7 @@ class CachedRowPass {
         // Moving up with pairs, F up to 4 (cells of at most 16 bits) and no walk that can fail,
         // rows may go two at a time by 2 x 2 blocks (see two_rows).
         by_quads_(upward && by_pairs_ && H_ <= 7 && out.cell_bits() <= 16 && !may_fail_),
-        cache_(k.bits, cache_hash_bits(by_pairs_, by_quads_)),
+        cache_(k.bits, fitted_bits(cache_hash_bits(by_pairs_, by_quads_), int64_t(nl_) * nc_)),
         keys_(nc_),
         by_table_(keys_by_table_of(k.W)),
         leaves_table_(leaves_by_table_of(k.W)),
@@ -88,8 +88,9 @@ class CachedRowPass {
         ways_(hashed_, by_quads_) {
     for (int j = 0; j < k.W; j++) std::memcpy(lut_[j], k.lut[j].data(), sizeof lut_[j]);
     if (small_keys_) fill_small_keys();
-    if (by_pairs_) pairs_.reset(new PairCache(by_quads_ ? 15 : 16));
-    if (by_quads_) quads_.reset(new QuadCache);
+    const int64_t pixels = int64_t(nl_) * nc_;
+    if (by_pairs_) pairs_.reset(new PairCache(fitted_bits(by_quads_ ? 15 : 16, pixels)));
+    if (by_quads_) quads_.reset(new QuadCache(fitted_bits(15, pixels)));
   }
 
   void run() {
@@ -285,6 +286,8 @@ class CachedRowPass {
   // fails, and then the failure.
   void walked_row(int l) {
     uint32_t* prow = out_.row(l);
+    // Compiled when first needed: a page the cache serves whole never walks by words.
+    if (words_ == nullptr) words_.reset(new WordWalk(in_, window_, nodes_, k_));
     words_->hold_rows(l);
     const int nwords = (nc_ + 63) / 64;
     int failed = -1;
@@ -330,6 +333,7 @@ class CachedRowPass {
   }
 
   const IMGBIN& in_;
+  const VETOR<PONTOI2>& window_;
   const ZoomNodeList& nodes_;
   const KeyLayout& k_;
   Progress& progress_;
@@ -346,7 +350,7 @@ class CachedRowPass {
   uint8_t* const col_;  // the code of column x at col_[x]
   const std::vector<uint32_t> outside_row_;
   const bool hashed_;
-  const std::unique_ptr<WordWalk> words_;
+  std::unique_ptr<WordWalk> words_;  // for a hashed cache, made by the first walked row
   const bool may_fail_, by_pairs_, by_quads_;
   LeafCache cache_;
   std::vector<uint64_t> keys_;

@@ -3,11 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "foundation/erro.h"
+#include "tools/zoom/zoom_internal.h"
 
 namespace kelt {
 
@@ -41,6 +43,9 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
+struct Free {
+  void operator()(void* p) const { std::free(p); }
+};
 
 uint32_t get32(const unsigned char* p) {
   return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -52,19 +57,33 @@ int32_t read_int(FILE* f) {
   return static_cast<int32_t>(get32(b));
 }
 
-// Reads count records of 8 bytes into (first, second) word pairs. Storage grows with the
-// bytes that actually arrive, so a huge count in a short file allocates nothing big.
-void read_pairs(FILE* f, int64_t count, std::vector<uint32_t>& out) {
-  const int64_t chunk = 8192;
-  out.clear();
-  unsigned char buf[8 * 8192];
+// Reads count records of 8 bytes, two little-endian words each, straight into out and then
+// puts each in the machine's order.
+void read_records(FILE* f, int64_t count, ZoomNode* out) {
+  if (std::fread(out, 8, static_cast<size_t>(count), f) != static_cast<size_t>(count))
+    erro(kErrReadFilter, "");
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(out);
+  for (int64_t i = 0; i < count; i++) {
+    const uint32_t first = get32(b + 8 * i), second = get32(b + 8 * i + 4);
+    out[i].a = first;
+    out[i].b = static_cast<int32_t>(second);
+  }
+}
+
+// Reads count records into a block from aloca/realoca (null for none). When the file's size is
+// unknown the block grows with the bytes that actually arrive, so a huge count in a short
+// stream allocates nothing big; otherwise (checked to hold them) it is allocated at once.
+ZoomNode* read_pairs(FILE* f, int64_t count, bool sized) {
+  ZoomNode* out = nullptr;
   for (int64_t done = 0; done < count;) {
-    int64_t k = count - done < chunk ? count - done : chunk;
-    if (std::fread(buf, 8, static_cast<size_t>(k), f) != static_cast<size_t>(k))
-      erro(kErrReadFilter, "");
-    for (int64_t i = 0; i < 2 * k; i++) out.push_back(get32(buf + 4 * i));
+    const int64_t k =
+        sized ? count : std::min<int64_t>(count - done, std::max<int64_t>(8192, done));
+    out = static_cast<ZoomNode*>(realoca(out, sizeof(ZoomNode) * static_cast<size_t>(done + k)));
+    detail::populate(out + done, sizeof(ZoomNode) * static_cast<size_t>(k));
+    read_records(f, k, out + done);
     done += k;
   }
+  return out;
 }
 
 // Bytes left from the current position, or -1 when the file's size is unknown.
@@ -76,9 +95,11 @@ int64_t bytes_left(FILE* f) {
   return static_cast<int64_t>(st.st_size) - pos;
 }
 
-void need_bytes(FILE* f, int64_t n) {
+// Fatal when the file is known to hold fewer than n bytes; true when its size is known.
+bool need_bytes(FILE* f, int64_t n) {
   int64_t left = bytes_left(f);
   if (left >= 0 && left < n) erro(kErrReadFilter, "");
+  return left >= 0;
 }
 
 // Every inner node must lead to nodes of the list, and no walk from the root may loop.
@@ -120,28 +141,22 @@ void readfilter(ZoomNodeList& nodes, int& F, VETOR<PONTOI2>& window, const char*
   F = read_int(f.get());
   int32_t n = read_int(f.get());
   if (n < 0) erro(kErrInvalidFilter, "");
-  need_bytes(f.get(), 8 * int64_t(n) + 4);
-  std::vector<uint32_t> pairs;
-  read_pairs(f.get(), n, pairs);
+  const bool sized = need_bytes(f.get(), 8 * int64_t(n) + 4);
+  std::unique_ptr<ZoomNode[], Free> pairs(read_pairs(f.get(), n, sized));
   window.resize(n);
   for (int k = 0; k < n; k++) {
-    window.data[k].lin = static_cast<int32_t>(pairs[2 * k]);
-    window.data[k].col = static_cast<int32_t>(pairs[2 * k + 1]);
+    window.data[k].lin = static_cast<int32_t>(pairs[k].a);
+    window.data[k].col = pairs[k].b;
   }
 
   int32_t m = read_int(f.get());
   if (m < 1) erro(kErrInvalidFilter, "");
-  need_bytes(f.get(), 8 * int64_t(m));
-  read_pairs(f.get(), m, pairs);
   std::free(nodes.node);
   nodes.node = nullptr;
-  nodes.count = m;
+  nodes.count = 0;
   nodes.capacity = 0;
-  nodes.node = static_cast<ZoomNode*>(aloca(sizeof(ZoomNode) * size_t(m)));
-  for (int i = 0; i < m; i++) {
-    nodes.node[i].a = pairs[2 * i];
-    nodes.node[i].b = static_cast<int32_t>(pairs[2 * i + 1]);
-  }
+  nodes.node = read_pairs(f.get(), m, need_bytes(f.get(), 8 * int64_t(m)));
+  nodes.count = m;
   nodes.capacity = m;
   f.reset();
   check_tree(nodes.node, m);

@@ -1,10 +1,14 @@
 // Small helpers shared by the zoom tool's sources: pixels, progress lines, bit and byte order.
 #pragma once
 
+#include <sys/mman.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/erro.h"
 #include "images/images.h"
 #include "tools/zoom/zoom.h"
 
@@ -55,6 +59,43 @@ class Progress {
   int64_t total_;
   int64_t step_;
   int64_t next_ = 0;
+};
+
+// Maps the whole pages inside [p, p + bytes) at once, rather than by a fault each, for a block
+// about to be written whole.
+inline void populate(void* p, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = 4096;
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+// count zeroed T in pages of their own, from the system: none is written before it is used.
+// populated: all the pages are mapped at once rather than by a fault each (for tables that
+// touch every page, as hashing does); otherwise a page is mapped when first touched.
+template <class T>
+class ZeroPages {
+ public:
+  ZeroPages(size_t count, bool populated) : bytes_(count > 0 ? sizeof(T) * count : 1) {
+    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | (populated ? MAP_POPULATE : 0), -1, 0);
+    if (p == MAP_FAILED) erro(kErrAloca, "");
+    p_ = static_cast<T*>(p);
+  }
+  ZeroPages(const ZeroPages&) = delete;
+  ZeroPages& operator=(const ZeroPages&) = delete;
+  ~ZeroPages() { munmap(p_, bytes_); }
+  T* get() const { return p_; }
+  T& operator[](size_t i) const { return p_[i]; }
+
+ private:
+  size_t bytes_;
+  T* p_;
 };
 
 inline uint32_t reverse32(uint32_t x) {
