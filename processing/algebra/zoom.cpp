@@ -190,7 +190,7 @@ bool colour_rows_first(const vistelmo::ResampleLevel& lv, const IMGCOR& a, IMGCO
   ColourColumns across(lv, t, b, fatx, borda);
   vistelmo::WideGrey wa(a), wt(t);
   if (!wa.fits() || !wt.fits()) return false;
-  ZoomG::zoomy(wa.image(), wt.image(), faty, borda);
+  vistelmo::zoom_pass(lv.kernels, false, wa.image(), wt.image(), faty, borda);
   for (int l = 0; l < b.nl(); l++) across.row(l, bytes(b.rows[l]));
   return true;
 }
@@ -232,20 +232,35 @@ Img shrink_frame(const Img& a, double f) {
 }
 
 // a shrunk by f < 1 into s's frame, rows first; s takes a's outside value.
-void shrink(const IMGGRY& a, IMGGRY& s, double f, char borda);
+void shrink(const vistelmo::ResampleLevel& lv, const IMGGRY& a, IMGGRY& s, double f, char borda);
+// rotzoom of a grey image at the level the caller read.
+void grey_rotzoom(const vistelmo::ResampleLevel& lv, const IMGGRY& a, IMGGRY& b, double graus,
+                  double f, char borda);
 
 }  // namespace
 
 namespace {
 
-void shrink(const IMGGRY& a, IMGGRY& s, double f, char borda) {
+void shrink(const vistelmo::ResampleLevel& lv, const IMGGRY& a, IMGGRY& s, double f, char borda) {
   IMGGRY t(s.nl, a.nc);
   t.lc = s.lc;
   t.cc = a.cc;
-  ZoomG::zoomy(a, t, f, borda);
+  vistelmo::zoom_pass(lv.kernels, false, a, t, f, borda);
   t.backg = a.backg;
   s.backg = a.backg;
-  ZoomG::zoomx(t, s, f, borda);
+  vistelmo::zoom_pass(lv.kernels, true, t, s, f, borda);
+}
+
+void grey_rotzoom(const vistelmo::ResampleLevel& lv, const IMGGRY& a, IMGGRY& b, double graus,
+                  double f, char borda) {
+  vistelmo::check_zoom_border(borda);
+  if (f <= 0) erro("Erro: Fator<=0.0", "");
+  if (f < 1) {
+    IMGGRY s = shrink_frame(a, f);
+    shrink(lv, a, s, f, borda);
+    return rotate_zoomed(lv, s, b, graus, 1, borda, s.backg);
+  }
+  rotate_zoomed(lv, a, b, graus, f, borda, a.backg);
 }
 
 }  // namespace
@@ -254,21 +269,22 @@ void zoomfat(const IMGGRY& a, IMGGRY& b, double fatx, double faty, char borda) {
   vistelmo::check_zoom_border(borda);
   if (fatx <= 0) erro("Erro: fatx<=0", "");
   if (faty <= 0) erro("Erro: faty<=0", "");
+  const vistelmo::ResampleLevel lv = vistelmo::current_resample_level();
   if (fatx >= faty) {
     IMGGRY t(a.nl, b.nc);
     t.lc = a.lc;
     t.cc = b.cc;
     t.backg = a.backg;
-    if (zoomx_then_zoomy(vistelmo::current_resample_level(), a, t, b, fatx, faty, borda)) return;
-    ZoomG::zoomx(a, t, fatx, borda);
-    ZoomG::zoomy(t, b, faty, borda);
+    if (zoomx_then_zoomy(lv, a, t, b, fatx, faty, borda)) return;
+    vistelmo::zoom_pass(lv.kernels, true, a, t, fatx, borda);
+    vistelmo::zoom_pass(lv.kernels, false, t, b, faty, borda);
   } else {
     IMGGRY t(b.nl, a.nc);
     t.lc = b.lc;
     t.cc = a.cc;
     t.backg = a.backg;
-    ZoomG::zoomy(a, t, faty, borda);
-    ZoomG::zoomx(t, b, fatx, borda);
+    vistelmo::zoom_pass(lv.kernels, false, a, t, faty, borda);
+    vistelmo::zoom_pass(lv.kernels, true, t, b, fatx, borda);
   }
 }
 
@@ -285,6 +301,7 @@ void zoomfat(const IMGCOR& a, IMGCOR& b, double fatx, double faty, char borda) {
 
 void rotzoom(const IMGFLT& source, IMGFLT& b, double graus, double f, char borda) {
   if (f <= 0) erro("Erro: Fator<=0.0", "");
+  const vistelmo::ResampleLevel lv = vistelmo::current_resample_level();
   if (f < 1) {
     IMGFLT a = source;
     const int nl = vistelmo::round_index(a.nl * f), nc = vistelmo::round_index(a.nc * f);
@@ -292,31 +309,24 @@ void rotzoom(const IMGFLT& source, IMGFLT& b, double graus, double f, char borda
     IMGFLT t(nl, a.nc);
     t.lc = lc;
     t.cc = a.cc;
-    ZoomF::zoomy(a, t, f, 'X');
+    vistelmo::zoom_pass(lv.kernels, false, a, t, f, 'X');
     a.resize(nl, nc);
     a.lc = lc;
     a.cc = cc;
-    ZoomF::zoomx(t, a, f, 'X');
-    return rotate_zoomed(vistelmo::current_resample_level(), a, b, graus, 1, borda, a.backg);
+    vistelmo::zoom_pass(lv.kernels, true, t, a, f, 'X');
+    return rotate_zoomed(lv, a, b, graus, 1, borda, a.backg);
   }
-  rotate_zoomed(vistelmo::current_resample_level(), source, b, graus, f, borda, source.backg);
+  rotate_zoomed(lv, source, b, graus, f, borda, source.backg);
 }
 
 void rotzoom(const IMGGRY& a, IMGGRY& b, double graus, double f, char borda) {
-  vistelmo::check_zoom_border(borda);
-  if (f <= 0) erro("Erro: Fator<=0.0", "");
-  if (f < 1) {
-    IMGGRY s = shrink_frame(a, f);
-    shrink(a, s, f, borda);
-    return rotate_zoomed(vistelmo::current_resample_level(), s, b, graus, 1, borda, s.backg);
-  }
-  rotate_zoomed(vistelmo::current_resample_level(), a, b, graus, f, borda, a.backg);
+  grey_rotzoom(vistelmo::current_resample_level(), a, b, graus, f, borda);
 }
 
 void rotzoom(const IMGCOR& a, IMGCOR& b, double graus, double f, char borda) {
   const vistelmo::ResampleLevel lv = vistelmo::current_resample_level();
   if (!(f >= 1) && !lv.fast()) {
-    per_plane(a, b, [&](const IMGGRY& p, IMGGRY& q) { rotzoom(p, q, graus, f, borda); });
+    per_plane(a, b, [&](const IMGGRY& p, IMGGRY& q) { grey_rotzoom(lv, p, q, graus, f, borda); });
     return;
   }
   // The planes in one go: each channel as its own plane would be, with a plane's outside value
@@ -326,7 +336,7 @@ void rotzoom(const IMGCOR& a, IMGCOR& b, double graus, double f, char borda) {
     if (f <= 0) erro("Erro: Fator<=0.0", "");
     IMGCOR s = shrink_frame(a, f);
     if (!colour_rows_first(lv, a, s, f, f, borda))
-      per_plane(a, s, [&](const IMGGRY& p, IMGGRY& q) { shrink(p, q, f, borda); });
+      per_plane(a, s, [&](const IMGGRY& p, IMGGRY& q) { shrink(lv, p, q, f, borda); });
     rotate_zoomed(lv, s, b, graus, 1, borda, COR{0, 0, 0});
   } else {
     rotate_zoomed(lv, a, b, graus, f, borda, COR{0, 0, 0});

@@ -445,10 +445,11 @@ void pass_y_fast(const vistelmo::ResampleKernels& k, const Img& a, Img& b, doubl
 
 enum class Axis { kX, kY };
 
-// Runs one pass with the border letter resolved once; a source that is also the destination is
-// read from a copy.
+// Runs one pass by the kernels k (null: the per-sample loops) with the border letter resolved
+// once; a source that is also the destination is read from a copy.
 template <class Img>
-void run_pass(Axis axis, const Img& a, Img& b, double f, char borda) {
+void run_pass(const vistelmo::ResampleKernels* k, Axis axis, const Img& a, Img& b, double f,
+              char borda) {
   if (!vistelmo::has_pixels(b)) return;
   const Img* src = &a;
   Img copy;
@@ -457,7 +458,6 @@ void run_pass(Axis axis, const Img& a, Img& b, double f, char borda) {
     src = &copy;
   }
   const vistelmo::Sampler<Img> s(*src, borda);
-  const vistelmo::ResampleKernels* k = vistelmo::resample_kernels(vistelmo::current_isa());
   if (k == nullptr) {
     if (axis == Axis::kX)
       pass_x_plain(*src, b, f, s);
@@ -517,6 +517,15 @@ void grey_rows_pass(const ResampleKernels& k, const IMGGRY& a, IMGGRY& b, double
   pass_y_fast(k, a, b, f, br, fetch);
 }
 
+void zoom_pass(const ResampleKernels* k, bool across, const IMGGRY& a, IMGGRY& b, double f,
+               char borda) {
+  run_pass(k, across ? Axis::kX : Axis::kY, a, b, f, borda);
+}
+void zoom_pass(const ResampleKernels* k, bool across, const IMGFLT& a, IMGFLT& b, double f,
+               char borda) {
+  run_pass(k, across ? Axis::kX : Axis::kY, a, b, f, borda);
+}
+
 void check_zoom_border(char borda) {
   if (borda != 'C' && borda != 'X') erro("Erro: Borda deve ser C ou X (default)", "");
 }
@@ -524,19 +533,19 @@ void check_zoom_border(char borda) {
 }  // namespace vistelmo
 
 void ZoomF::zoomx(const IMGFLT& a, IMGFLT& b, double f, char borda) {
-  run_pass(Axis::kX, a, b, f, borda);
+  run_pass(vistelmo::resample_kernels(vistelmo::current_isa()), Axis::kX, a, b, f, borda);
 }
 
 void ZoomF::zoomy(const IMGFLT& a, IMGFLT& b, double f, char borda) {
-  run_pass(Axis::kY, a, b, f, borda);
+  run_pass(vistelmo::resample_kernels(vistelmo::current_isa()), Axis::kY, a, b, f, borda);
 }
 
 void ZoomG::zoomx(const IMGGRY& a, IMGGRY& b, double f, char borda) {
   vistelmo::check_zoom_border(borda);
-  run_pass(Axis::kX, a, b, f, borda);
+  run_pass(vistelmo::resample_kernels(vistelmo::current_isa()), Axis::kX, a, b, f, borda);
 }
 
 void ZoomG::zoomy(const IMGGRY& a, IMGGRY& b, double f, char borda) {
   vistelmo::check_zoom_border(borda);
-  run_pass(Axis::kY, a, b, f, borda);
+  run_pass(vistelmo::resample_kernels(vistelmo::current_isa()), Axis::kY, a, b, f, borda);
 }

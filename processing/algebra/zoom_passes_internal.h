@@ -70,6 +70,13 @@ class GreyColumns {
 void grey_rows_pass(const ResampleKernels& k, const IMGGRY& a, IMGGRY& b, double f,
                     const BorderRule& br, const RowFetch<unsigned char>* fetch);
 
+// One pass of ZoomG/ZoomF (along the columns when across, else along the rows) by the kernels k
+// of the level the caller read, or its own per-sample loops when k is null.
+void zoom_pass(const ResampleKernels* k, bool across, const IMGGRY& a, IMGGRY& b, double f,
+               char borda);
+void zoom_pass(const ResampleKernels* k, bool across, const IMGFLT& a, IMGFLT& b, double f,
+               char borda);
+
 // Fails unless borda is a grey pass's border letter ('C' or 'X').
 void check_zoom_border(char borda);
 
