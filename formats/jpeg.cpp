@@ -76,8 +76,7 @@ void AvisoJpg(j_common_ptr cinfo, int level) {
       case Warning::data_ended:
         std::longjmp(mgr->jump, kDataEnded);
       case Warning::corrupt:
-        (*cinfo->err->output_message)(cinfo);
-        std::longjmp(mgr->jump, kLibraryError);
+        ErroJpg(cinfo);
       case Warning::harmless:
         break;
     }

@@ -175,11 +175,14 @@ void IMGBIN::LeBmp(const std::string& name) {
 
   // The pixel rows must be in the file before any storage is taken for them.
   const int64_t words = ((static_cast<int64_t>(width) - 1) / 32 + 1) * rows_count;
-  if (vistelmo::block_exceeds_file(f, words, 4)) erro(kMsgShort, "");
+  vistelmo::FileRest rest(f);
+  if (!rest.holds_block(words, 4)) erro(kMsgShort, "");
 
   desaloca();
   aloca(static_cast<int>(rows_count), width);
-  if (!f.read(data, 4, static_cast<size_t>(nw))) erro(kMsgShort, "");
+  if (std::fread(data, 4, static_cast<size_t>(nw), rest.file()) != static_cast<size_t>(nw))
+    erro(kMsgShort, "");
+  rest.close();
   f.close();
 
   to_file_order(*this, bottom_up);

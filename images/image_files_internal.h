@@ -48,18 +48,12 @@ inline bool block_exceeds_file(FILE* f, int64_t count, int64_t size) {
   return left >= 0 && capped_product(count, size) > left;
 }
 
-// True when count tokens cannot be in the rest of a text file: each takes at least one
-// character and a separator stands between two of them.
-inline bool tokens_exceed_file(FILE* f, int64_t count) {
-  int64_t left = remaining_bytes(f);
-  return left >= 0 && count > (left + 1) / 2;
-}
-
 // The rest of a file after its header, as a reader about to size storage from that header
 // sees it. A regular file is measured, and read in place. A stream that cannot seek (a pipe)
 // is read ahead, in pieces, into memory that grows with the bytes that arrive, up to what the
-// header needs: storage is sized only for bytes the stream has delivered, and a stream that
-// ends early fails as a short file does. The reader then reads through file(), which gives
+// header needs: storage is sized only for bytes the stream has delivered (the buffer and the
+// image then hold them twice, until close()), and a stream that ends early fails as a short
+// file does. The reader then reads through file(), which gives
 // those bytes first, then the rest of the stream. Ask before reading through file().
 class FileRest {
  public:
@@ -70,7 +64,8 @@ class FileRest {
 
   // Whether the rest holds a block of count items of size bytes (as !block_exceeds_file).
   bool holds_block(int64_t count, int64_t size) { return holds(capped_product(count, size)); }
-  // Whether the rest can hold count tokens (as !tokens_exceed_file).
+  // Whether the rest can hold count tokens: each takes at least one character and a separator
+  // stands between two of them.
   bool holds_tokens(int64_t count) { return count < 1 || holds(2 * count - 1); }
   // The stream to read the rest from.
   FILE* file() const { return ahead_file_ != nullptr ? ahead_file_ : f_; }

@@ -70,6 +70,21 @@ Bytes alz_float_header(int nv, int ns, int nl, int nc) {
   return Bytes(p, p + sizeof h);
 }
 
+// The 62 bytes before the pixels of a 1-bit BMP of nl x nc, bottom row first.
+Bytes bmp_header(int nl, int nc) {
+  Bytes b(62, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  testutil::put32(b, 10, 62);
+  testutil::put32(b, 14, 40);
+  testutil::put32(b, 18, uint32_t(nc));
+  testutil::put32(b, 22, uint32_t(nl));
+  testutil::put16(b, 26, 1);
+  testutil::put16(b, 28, 1);
+  testutil::put32(b, 58, 0xFFFFFF);
+  return b;
+}
+
 // A volume IMG file of `count` slices whose first record holds nl x nc floats; then the second
 // record's header and as many bytes as the later records' headers would take.
 Bytes volume_of_one_slice(int count, int nl, int nc) {
@@ -129,6 +144,12 @@ std::vector<PipeCase> huge_headers() {
          lepbmb(b, n);
        },
        "Erro lepbmb - Fim inesperado"},
+      {"1-bit BMP", bmp_header(60000, 60000) + some,
+       [](auto n) {
+         IMGBIN b;
+         b.LeBmp(n);
+       },
+       "Erro IMGBIN::LeBmp - Fim inesperado"},
       {"grey TGA", tga_header(3, 8, 40000, 40000) + some,
        [](auto n) {
          IMGGRY g;
