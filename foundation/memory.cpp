@@ -47,6 +47,15 @@ void vistelmo::prefault(void* p, size_t bytes) {
   constexpr uintptr_t kHuge = uintptr_t(2) << 20;
   if (bytes >= 2 * kHuge) advise_units(p, bytes, kHuge, MADV_HUGEPAGE);
 #endif
+  populate_pages(p, bytes);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+void vistelmo::populate_pages(void* p, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
   advise_units(p, bytes, static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
 #else
   (void)p;

@@ -8,6 +8,9 @@ namespace vistelmo {
 // Maps the pages of a large block that is about to be written, in one call (cheaper than a
 // fault per page), as large pages where the system allows. Only a hint: nothing is written.
 void prefault(void* p, size_t bytes);
+// Maps the whole pages inside [p, p + bytes) in one call, whatever the size (prefault leaves
+// small blocks to their faults). Only a hint: nothing is written.
+void populate_pages(void* p, size_t bytes);
 
 // An uninitialised block of at least bytes (nullptr when memory runs out). From 32 MiB, where
 // the C library maps every block anew, it starts on a 2 MiB boundary so that large pages cover

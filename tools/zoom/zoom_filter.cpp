@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "foundation/erro.h"
+#include "foundation/memory_internal.h"
 #include "tools/zoom/zoom_internal.h"
 
 namespace kelt {
@@ -79,7 +80,7 @@ ZoomNode* read_pairs(FILE* f, int64_t count, bool sized) {
     const int64_t k =
         sized ? count : std::min<int64_t>(count - done, std::max<int64_t>(8192, done));
     out = static_cast<ZoomNode*>(realoca(out, sizeof(ZoomNode) * static_cast<size_t>(done + k)));
-    detail::populate(out + done, sizeof(ZoomNode) * static_cast<size_t>(k));
+    vistelmo::populate_pages(out + done, sizeof(ZoomNode) * static_cast<size_t>(k));
     read_records(f, k, out + done);
     done += k;
   }

@@ -61,20 +61,6 @@ class Progress {
   int64_t next_ = 0;
 };
 
-// Maps the whole pages inside [p, p + bytes) at once, rather than by a fault each, for a block
-// about to be written whole.
-inline void populate(void* p, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  const uintptr_t page = 4096;
-  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-  const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-  if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
 // count zeroed T in pages of their own, from the system: none is written before it is used.
 // populated: all the pages are mapped at once rather than by a fault each (for tables that
 // touch every page, as hashing does); otherwise a page is mapped when first touched.
