@@ -14,7 +14,7 @@ constexpr const char* kNoMemory = "Erro: Falta memoria";
 ReadFile::ReadFile(const std::string& name, const char* mode, const std::string& open_msg,
                    const std::string& buf_msg)
     : file_(name, mode, open_msg, buf_msg), in_(file_.get()) {
-  if (remaining_bytes(in_) >= 0) return;
+  if (std::ftell(in_) >= 0) return;
   // Unbuffered, so the bytes the reader has taken are exactly those given before next_.
   cookie_io_functions_t io{};
   io.read = give;
@@ -35,6 +35,7 @@ void ReadFile::drop_ahead() {
   next_ = end_ = capacity_ = 0;
 }
 
+// A file that seeks but has no end to seek to is left to the read counts.
 bool ReadFile::holds(int64_t bytes) {
   if (in_ != file_.get()) return read_ahead(bytes);
   const int64_t left = remaining_bytes(in_);
