@@ -36,14 +36,14 @@ inline bool block_exceeds_file(FILE* f, int64_t count, int64_t size) {
   return left >= 0 && capped_product(count, size) > left;
 }
 
-// A file being read, opened as StdioFile opens it, whose rest answers whether it holds a
-// number of bytes before the reader sizes storage from a header. A regular file is measured
-// and read in place. A stream that cannot seek (a pipe) is read through a stream of its own,
-// unbuffered, from the start; a question reads ahead, in pieces, into memory that grows with
-// the bytes that arrive, up to what was asked, so storage is sized only for bytes the stream
-// has delivered (they are held twice until they have been read), and a stream that ends early
-// answers no as a short file does. Every read goes through get(), the same stream for the
-// whole read, which gives the bytes read ahead first: no read can pass a question.
+// A file being read, opened as StdioFile opens it, whose rest answers whether it holds a number of
+// bytes before the reader sizes storage from a header. A file that seeks (a regular file) is
+// measured and read in place. A stream that cannot (a pipe) is read through a stream of its own,
+// unbuffered, from the start; a question reads ahead, in pieces, into memory that grows with the
+// bytes that arrive, up to what was asked, so storage is sized only for bytes the stream has
+// delivered (they are held twice until they have been read), and a stream that ends early answers
+// no as a short file does. Every read goes through get(), the same stream for the whole read, which
+// gives the bytes read ahead first: no read can pass a question.
 class ReadFile {
  public:
   ReadFile(const std::string& name, const char* mode, const std::string& open_msg,
@@ -54,7 +54,6 @@ class ReadFile {
 
   FILE* get() const { return in_; }
   operator FILE*() const { return in_; }
-  const std::string& name() const { return file_.name(); }
 
   // Reads count items of size bytes; true when all arrived.
   bool read(void* p, size_t size, size_t count) { return std::fread(p, size, count, in_) == count; }
