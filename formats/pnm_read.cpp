@@ -7,14 +7,13 @@
 
 #include "formats/pnm.h"
 #include "formats/pnm_internal.h"
-#include "foundation/file_internal.h"
+#include "foundation/read_file_internal.h"
 #include "foundation/tokens.h"
 #include "images/image_core_internal.h"
-#include "images/image_files_internal.h"
 
-using vistelmo::FileRest;
+using vistelmo::capped_product;
 using vistelmo::PnmForm;
-using vistelmo::StdioFile;
+using vistelmo::ReadFile;
 
 namespace {
 
@@ -59,18 +58,18 @@ Header read_header(FILE* f, const PnmReadForm& form) {
 }
 
 // Pixels of a header's size; 0 when a size is below 1.
-inline int64_t pixel_count(const Header& h) {
-  return h.nl > 0 && h.nc > 0 ? int64_t(h.nl) * h.nc : 0;
-}
+inline int64_t pixel_count(const Header& h) { return capped_product(h.nl, h.nc); }
 
 // A body the file cannot hold fails before the image is sized for it, with the message its
-// read would give: a binary body of `bytes`, or `samples` text samples a pixel.
-void check_binary_body(FileRest& rest, const Header& h, int64_t bytes, const PnmReadForm& form) {
+// read would give: a binary body of `rows` rows of `row_bytes`, or `samples` text samples a
+// pixel.
+void check_binary_body(ReadFile& f, const Header& h, int64_t rows, int64_t row_bytes,
+                       const PnmReadForm& form) {
   if (form.has_maxval && h.ncores > 255) erro("Erro: ncores>255", "");
-  if (!rest.holds_block(bytes, 1)) erro(form.short_msg, "");
+  if (!f.holds_block(rows, row_bytes)) erro(form.short_msg, "");
 }
-void check_text_body(FileRest& rest, const Header& h, int samples) {
-  if (!rest.holds_tokens(pixel_count(h) * samples))
+void check_text_body(ReadFile& f, const Header& h, int samples) {
+  if (!f.holds_tokens(capped_product(pixel_count(h), samples)))
     erro(h.ncores == 255 ? "LeNum(BYTE)" : "LeNum(int)", "");
 }
 
@@ -145,28 +144,26 @@ inline void read_text_pixel(FILE* f, int ncores, double factor, COR& p) {
 
 template <class Img>
 void read_text_file(Img& img, const std::string& name, const PnmReadForm& form) {
-  StdioFile f(name, "rb", form.open_msg(), form.buf_msg());
+  ReadFile f(name, "rb", form.open_msg(), form.buf_msg());
   Header h = read_header(f, form);
-  FileRest rest(f);
-  check_text_body(rest, h, sizeof(*img.data));
+  check_text_body(f, h, sizeof(*img.data));
   img.resize(h.nl, h.nc);
   if (!vistelmo::has_pixels(img)) return;
   const double factor = 255.0 / h.ncores;
   for (int l = 0; l < img.nl(); l++) {
     auto* row = img.rows[l];
-    for (int c = 0; c < img.nc(); c++) read_text_pixel(rest.file(), h.ncores, factor, row[c]);
+    for (int c = 0; c < img.nc(); c++) read_text_pixel(f, h.ncores, factor, row[c]);
   }
 }
 
 // Binary PGM and PPM.
 template <class Img>
 void read_byte_file(Img& img, const std::string& name, const PnmReadForm& form) {
-  StdioFile f(name, "rb", form.open_msg(), form.buf_msg());
+  ReadFile f(name, "rb", form.open_msg(), form.buf_msg());
   Header h = read_header(f, form);
-  FileRest rest(f);
-  check_binary_body(rest, h, int64_t(sizeof(*img.data)) * pixel_count(h), form);
+  check_binary_body(f, h, pixel_count(h), sizeof(*img.data), form);
   img.resize(h.nl, h.nc);
-  read_byte_body(rest.file(), img, h, form);
+  read_byte_body(f, img, h, form);
 }
 
 // Current byte of fgetbit and the bits already taken from it.
@@ -176,13 +173,12 @@ int get_count = 8;
 }  // namespace
 
 void lepbmt(IMGBIN& img, const std::string& name) {
-  StdioFile f(name, "rb", kP1.open_msg(), kP1.buf_msg());
+  ReadFile f(name, "rb", kP1.open_msg(), kP1.buf_msg());
   Header h = read_header(f, kP1);
-  FileRest rest(f);
   // A pixel takes at least one character (digit runs carry one pixel a digit).
-  if (!rest.holds_block(pixel_count(h), 1)) erro("LeNum(bool)", "");
+  if (!f.holds_block(pixel_count(h), 1)) erro("LeNum(bool)", "");
   img.resize(h.nl, h.nc);
-  PbmDigits digits(rest.file());
+  PbmDigits digits(f);
   for (int l = 0; l < img.nl(); l++)
     for (int c = 0; c < img.nc(); c++) img(l, c) = !digits.next();
 }
@@ -192,17 +188,16 @@ void lepgmt(IMGGRY& img, const std::string& name) { read_text_file(img, name, kP
 void leppmt(IMGCOR& img, const std::string& name) { read_text_file(img, name, kP3); }
 
 void lepbmb(IMGBIN& img, const std::string& name) {
-  StdioFile f(name, "rb", kP4.open_msg(), kP4.buf_msg());
+  ReadFile f(name, "rb", kP4.open_msg(), kP4.buf_msg());
   Header h = read_header(f, kP4);
-  FileRest rest(f);
-  if (h.nl > 0 && h.nc > 0) check_binary_body(rest, h, int64_t(h.nl) * ((h.nc - 1) / 8 + 1), kP4);
+  if (h.nl > 0 && h.nc > 0) check_binary_body(f, h, h.nl, (h.nc - 1) / 8 + 1, kP4);
   img.resize(h.nl, h.nc);
   if (!vistelmo::has_pixels(img)) return;
   const int bytes = (img.nc() - 1) / 8 + 1;
   const uint32_t last = vistelmo::last_word_mask(img.nc());
   std::vector<uint8_t> buf(static_cast<size_t>(img.wpr) * 4);
   for (int l = 0; l < img.nl(); l++) {
-    if (std::fread(buf.data(), 1, bytes, rest.file()) != size_t(bytes)) erro(kP4.short_msg, "");
+    if (!f.read(buf.data(), 1, bytes)) erro(kP4.short_msg, "");
     uint32_t* row = img.rows[l];
     // A set bit in the file is black, a set bit in the image white.
     for (int w = 0; w < img.wpr; w++) {

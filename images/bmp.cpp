@@ -8,6 +8,7 @@
 
 #include "foundation/binary_internal.h"
 #include "foundation/file_internal.h"
+#include "foundation/read_file_internal.h"
 #include "images/image_core_internal.h"
 #include "images/image_files_internal.h"
 
@@ -99,7 +100,7 @@ void swap_bytes(const uint32_t* src, uint32_t* dst, int n) {
 // Grey of a palette entry stored blue, green, red, reserved.
 int palette_grey(const uint8_t* e) { return (e[0] + e[1] + e[2] + 1) / 3; }
 
-void read_or_fail(vistelmo::StdioFile& f, uint8_t* p, size_t count) {
+void read_or_fail(vistelmo::ReadFile& f, uint8_t* p, size_t count) {
   if (!f.read(p, 1, count)) erro(kMsgShort, "");
 }
 
@@ -142,7 +143,7 @@ void IMGBIN::ImpBmp(const std::string& name) {
 }
 
 void IMGBIN::LeBmp(const std::string& name) {
-  vistelmo::StdioFile f(name, "rb", kMsgReadOpen, kMsgReadBuf);
+  vistelmo::ReadFile f(name, "rb", kMsgReadOpen, kMsgReadBuf);
 
   uint8_t h[kDataOffset];
   read_or_fail(f, h, 2);
@@ -174,15 +175,13 @@ void IMGBIN::LeBmp(const std::string& name) {
   const int grey1 = palette_grey(h + kPaletteStart + 4);
 
   // The pixel rows must be in the file before any storage is taken for them.
-  const int64_t words = ((static_cast<int64_t>(width) - 1) / 32 + 1) * rows_count;
-  vistelmo::FileRest rest(f);
-  if (!rest.holds_block(words, 4)) erro(kMsgShort, "");
+  const int64_t words =
+      vistelmo::capped_product((static_cast<int64_t>(width) - 1) / 32 + 1, rows_count);
+  if (!f.holds_block(words, 4)) erro(kMsgShort, "");
 
   desaloca();
   aloca(static_cast<int>(rows_count), width);
-  if (std::fread(data, 4, static_cast<size_t>(nw), rest.file()) != static_cast<size_t>(nw))
-    erro(kMsgShort, "");
-  rest.close();
+  if (!f.read(data, 4, static_cast<size_t>(nw))) erro(kMsgShort, "");
   f.close();
 
   to_file_order(*this, bottom_up);

@@ -3,6 +3,7 @@
 // Layout (little-endian): 7-byte magic "IMGxxx*", 0x1A, element size, nl, nc, lc, cc (int32 each),
 // then the nl*nc pixels row by row.
 #include "foundation/file_internal.h"
+#include "foundation/read_file_internal.h"
 #include "images/image_core_internal.h"
 #include "images/image_files_internal.h"
 #include "images/img_record_internal.h"
@@ -25,18 +26,16 @@ void read_img(Img& im, const std::string& name) {
   const std::string who = message_prefix(ImageTraits<Img>::name, "LeImg");
   const std::string format = who + "Formato incorreta";
   const std::string short_file = who + "Fim inesperado";
-  StdioFile f(name, "rb", who + "Abertura de ", who + "Faltou memoria setvbuf");
+  ReadFile f(name, "rb", who + "Abertura de ", who + "Faltou memoria setvbuf");
   uint8_t h[kImgRecordHeader];
   if (!f.read(h, 1, kImgRecordHeader)) erro(short_file, "");
   check_img_record_magic<Img>(h, format);
   const int64_t count = img_record_count<Img>(h, format);
-  FileRest rest(f);
-  if (!rest.holds_block(count, sizeof(typename Img::Pixel))) erro(short_file, "");
+  if (!f.holds_block(count, sizeof(typename Img::Pixel))) erro(short_file, "");
 
   // Same size: storage and outside value stay (storage is made when there is none).
   im.resize(get32s(h + 12), get32s(h + 16));
-  read_img_record_pixels(rest.file(), im, h, count, short_file);
-  rest.close();
+  read_img_record_pixels(f, im, h, count, short_file);
   f.close();
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/binary_internal.h"
 #include "foundation/erro.h"
 #include "foundation/file_internal.h"
+#include "foundation/read_file_internal.h"
 #include "images/image_core_internal.h"
 
 namespace vistelmo {
@@ -50,7 +51,7 @@ void check_img_record_magic(const uint8_t* h, const std::string& format) {
 template <class Img>
 int64_t img_record_count(const uint8_t* h, const std::string& format) {
   const int nl = get32s(h + 12), nc = get32s(h + 16);
-  const int64_t count = int64_t(nl) * nc;
+  const int64_t count = capped_product(nl, nc);
   if (nl < 0 || nc < 0 || count > INT32_MAX / int64_t(sizeof(typename Img::Pixel)))
     erro(format, "");
   return count;

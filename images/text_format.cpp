@@ -8,6 +8,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/file_internal.h"
+#include "foundation/read_file_internal.h"
 #include "foundation/tokens.h"
 #include "images/image_core_internal.h"
 #include "images/image_files_internal.h"
@@ -177,28 +178,26 @@ void write_txt(const Img& image, const std::string& name) {
 template <class Img>
 void read_txt(Img& im, const std::string& name) {
   const std::string who = message_prefix(ImageTraits<Img>::name, "LeTxt");
-  StdioFile f(name, "r", who + "Abertura ", "");
+  ReadFile f(name, "r", who + "Abertura ", "");
   int nl, nc;
   LeNum(f, nl);
   LeNum(f, nc);
-  if (nl < 0 || nc < 0 || int64_t(nl) * nc > INT32_MAX) erro(who + "Formato incorreta", "");
+  const int64_t count = capped_product(nl, nc);
+  if (nl < 0 || nc < 0 || count > INT32_MAX) erro(who + "Formato incorreta", "");
   // Elements the file cannot hold would fail in the token reader; fail before allocating.
   using E = TextElement<Img>;
-  FileRest rest(f);
-  if (!rest.holds_tokens(int64_t(nl) * nc * E::tokens)) erro(E::missing, "");
+  if (!f.holds_tokens(capped_product(count, E::tokens))) erro(E::missing, "");
   im.desaloca();
   im.aloca(nl, nc);
-  FILE* in = rest.file();
   if (has_pixels(im))
-    for (int l = 0; l < nl; l++) get_row(in, im, l);
+    for (int l = 0; l < nl; l++) get_row(f, im, l);
   int v;
-  LeNumIgnEOF(in, v);
+  LeNumIgnEOF(f, v);
   if (v != minint) {
     im.lc = v;
-    LeNumIgnEOF(in, v);
+    LeNumIgnEOF(f, v);
     if (v != minint) im.cc = v;
   }
-  rest.close();
   f.close();
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/binary_internal.h"
 #include "foundation/file_internal.h"
+#include "foundation/read_file_internal.h"
 #include "foundation/vetor.h"
 #include "images/image_core_internal.h"
 #include "images/image_files_internal.h"
@@ -134,7 +135,6 @@ class TgaIn {
       : who_(message_prefix(cls, method)),
         f_(name, "rb", who_ + (std::string(cls) == "IMGCOR" ? "Abertura " : "Abertura de "),
            who_ + "Faltou memoria setvbuf"),
-        rest_(f_.get()),
         kind_(kind) {
     uint8_t bytes[kHeaderSize];
     if (!f_.read(bytes, 1, kHeaderSize)) fail_short();
@@ -144,9 +144,9 @@ class TgaIn {
       map_.aloca(h_.map_length);
       if (map_.n > 0 && !f_.read(map_.data, sizeof(COR), map_.n)) fail_short();
     }
-    const int64_t count = int64_t(h_.width) * h_.height;
+    const int64_t count = capped_product(h_.width, h_.height);
     if (count > INT32_MAX) erro(who_ + format_text(kind), "");
-    if (!rest_.holds_block(count, pixel_bytes())) fail_short();
+    if (!f_.holds_block(count, pixel_bytes())) fail_short();
   }
 
   int nl() const { return h_.height; }
@@ -156,21 +156,16 @@ class TgaIn {
   VETOR<COR>& map() { return map_; }
 
   void read_pixels(void* p, int64_t count) {
-    if (count > 0 && std::fread(p, pixel_bytes(), count, rest_.file()) != size_t(count))
-      fail_short();
+    if (count > 0 && !f_.read(p, pixel_bytes(), count)) fail_short();
   }
-  void close() {
-    rest_.close();
-    f_.close();
-  }
+  void close() { f_.close(); }
 
  private:
   size_t pixel_bytes() const { return kind_ == Kind::Colour ? 3 : 1; }
   [[noreturn]] void fail_short() { erro(who_ + "Fim inesperado", ""); }
 
   std::string who_;
-  StdioFile f_;
-  FileRest rest_;
+  ReadFile f_;
   Kind kind_;
   TgaHeader h_;
   VETOR<COR> map_;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "foundation/file_internal.h"
+#include "foundation/read_file_internal.h"
 #include "images/image_files_internal.h"
 
 static_assert(offsetof(AlzHdr, regular) == 38 && offsetof(AlzHdr, dim) == 40 &&
@@ -80,7 +81,7 @@ Dims dims(const AlzHdr& h) { return {h.dim[4], h.dim[3], h.dim[2], h.dim[1]}; }
 
 // Voxels of a 4D size; 0 when a count is 0 or below.
 int64_t voxel_count(int nv, int ns, int nl, int nc) {
-  return nv > 0 && ns > 0 && nl > 0 && nc > 0 ? int64_t(nv) * ns * nl * nc : 0;
+  return capped_product(capped_product(nv, ns), capped_product(nl, nc));
 }
 
 // Bytes of one row of a slice whose sizes match the header's.
@@ -160,21 +161,19 @@ void read_alz(Alz& a, const std::string& base) {
   if (d.nv < 0 || d.ns < 0 || d.nl < 0 || d.nc < 0) erro(format, "");
 
   // The image file must hold every voxel before the image is sized for them.
-  StdioFile f(base + ".img", "rb", open_msg, buf_msg);
+  ReadFile f(base + ".img", "rb", open_msg, buf_msg);
   const std::string short_file = who + "Fim inesperado";
   const int64_t voxels = voxel_count(d.nv, d.ns, d.nl, d.nc);
-  FileRest rest(f);
-  if (!rest.holds_block(voxels, voxel_bytes<Alz>())) erro(short_file, "");
+  if (!f.holds_block(voxels, voxel_bytes<Alz>())) erro(short_file, "");
   // Without voxels the image stays empty: no slice objects for counts the file does not hold.
   if (voxels == 0) {
     a.img.resize(0, 0, 0, 0);
     return;
   }
   a.img.resize(d.nv, d.ns, d.nl, d.nc);
-  const int64_t slice = int64_t(d.nl) * d.nc;
-  FILE* in = rest.file();
+  const int64_t slice = capped_product(d.nl, d.nc);
   auto read = [&](void* p, int64_t count) {
-    if (std::fread(p, voxel_bytes<Alz>(), count, in) != size_t(count)) erro(short_file, "");
+    if (!f.read(p, voxel_bytes<Alz>(), count)) erro(short_file, "");
   };
   for (int v = 0; v < d.nv; v++) {
     for (int s = 0; s < d.ns; s++) {

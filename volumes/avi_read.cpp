@@ -7,11 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "foundation/binary_internal.h"
-#include "foundation/file_internal.h"
-#include "images/image_files_internal.h"
+#include "foundation/read_file_internal.h"
 #include "volumes/avi_internal.h"
 
 namespace NameLeAvi {
@@ -34,15 +34,14 @@ constexpr const char* kTooBig = "Erro: Chunk muito grande";
 constexpr const char* kAccountHdrl = "Erro anaavih: s!=0";
 constexpr const char* kMissingFrames = "Erro LeAvi(I3DCOR): faltam quadros";
 
-// The rest of the file of LeAvi's read, read through once the frames are known to be there.
-vistelmo::FileRest* rest_of_arq = nullptr;
+// The file of LeAvi's read in progress; arq is its stream.
+std::optional<vistelmo::ReadFile> arq_file;
 
-// Whether the rest of arq holds count blocks of size bytes; from then on arq reads that rest.
+// Whether the rest of arq holds count blocks of size bytes (measured when arq is a stream of
+// the caller's own).
 bool rest_holds(int64_t count, int64_t size) {
-  if (rest_of_arq == nullptr) return !vistelmo::block_exceeds_file(arq, count, size);
-  const bool holds = rest_of_arq->holds_block(count, size);
-  arq = rest_of_arq->file();
-  return holds;
+  if (arq_file && arq_file->get() == arq) return arq_file->holds_block(count, size);
+  return !vistelmo::block_exceeds_file(arq, count, size);
 }
 
 int32_t chunk_size() { return vistelmo::get32s(chunk + 4); }
@@ -195,7 +194,7 @@ int anamovi(I3DCOR& v, int size) {
   const int nl = v.nl(), nc = v.nc(), ns = v.ns();
   const bool pixels = ns > 0 && nl > 0 && nc > 0;
   const int64_t row = pixels ? vistelmo::tamcol64(3 * int64_t(nc)) : 0;
-  const int64_t frame = nl * row;
+  const int64_t frame = vistelmo::capped_product(nl, row);
   if (pixels) {
     if (frame > INT32_MAX) erro(kTooBig, "");
     if (buf.n < frame) buf.resize(int(frame));
@@ -235,8 +234,7 @@ class GreyAvi {
  public:
   explicit GreyAvi(const std::string& name)
       : f_(name, "rb", "Erro LeAvi(I3DGRY) - Abertura de ",
-           "Erro LeAvi(I3DGRY) - Falta memoria setvbuf"),
-        rest_(f_.get()) {}
+           "Erro LeAvi(I3DGRY) - Falta memoria setvbuf") {}
 
   // A header cut by the end of the file is judged by the bytes it has: the expected code
   // fails first, and a matching code then fails for the missing bytes.
@@ -273,18 +271,14 @@ class GreyAvi {
   const uint8_t* d() const { return d_; }
   bool cut() const { return short_; }
   // Reads n bytes; true when all arrived.
-  bool read(void* p, size_t n) { return std::fread(p, 1, n, rest_.file()) == n; }
-  bool at_end() { return std::feof(rest_.file()) != 0; }
+  bool read(void* p, size_t n) { return f_.read(p, 1, n); }
+  bool at_end() { return std::feof(f_) != 0; }
   // Whether the rest of the file holds `bytes` bytes.
-  bool holds(int64_t bytes) { return rest_.holds_block(bytes, 1); }
-  void close() {
-    rest_.close();
-    f_.close();
-  }
+  bool holds(int64_t bytes) { return f_.holds_block(bytes, 1); }
+  void close() { f_.close(); }
 
  private:
-  StdioFile f_;
-  FileRest rest_;
+  ReadFile f_;
   uint8_t h_[8];
   bool short_ = false;
   uint8_t d_[4096];
@@ -333,7 +327,7 @@ void read_grey(I3DGRY& v, const std::string& name) {
   a.expect("LIST", "Erro LeAvi(I3DGRY): Nao-LIST");
   a.four("movi", "Erro LeAvi(I3DGRY): Nao-movi");
 
-  const int64_t row = tamcol64(width), frame = row * height;
+  const int64_t row = tamcol64(width), frame = capped_product(row, height);
   std::unique_ptr<uint8_t[]> pix;
   // The volume is sized once the first frame's header has been checked and the file is known
   // to hold every frame the main header counts.
@@ -377,10 +371,7 @@ void read_grey(I3DGRY& v, const std::string& name) {
 void LeAvi(I3DCOR& v, const std::string& name) {
   using namespace NameLeAvi;
   buf.resize(65536);
-  vistelmo::StdioFile f(name, "rb", "Erro: Abertura de ", "Erro: Falta memoria setvbuf");
-  arq = f.get();
-  vistelmo::FileRest rest(arq);
-  rest_of_arq = &rest;
+  arq = arq_file.emplace(name, "rb", "Erro: Abertura de ", "Erro: Falta memoria setvbuf").get();
   // A file shorter than a chunk header is judged by the bytes it has.
   std::memset(chunk, 0, sizeof chunk);
   const size_t got = std::fread(chunk, 1, sizeof chunk, arq);
@@ -388,9 +379,7 @@ void LeAvi(I3DCOR& v, const std::string& name) {
   if (got != sizeof chunk) erro(kEof, "");
   if (chunk_size() < 0) erro(kTooBig, "");
   anariff(v, chunk_size());
-  rest_of_arq = nullptr;
-  rest.close();
-  f.close();
+  arq_file.reset();
   arq = nullptr;
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundation/binary_internal.h"
 #include "foundation/file_internal.h"
+#include "foundation/read_file_internal.h"
 #include "images/image_files_internal.h"
 #include "images/img_record_internal.h"
 #include "volumes/volume_core_internal.h"
@@ -47,7 +48,7 @@ void read_volume(Vol& v, const std::string& name) {
   const std::string who = message_prefix(VolumeTraits<Vol>::name, "LeImg");
   const std::string short_file = who + "Fim inesperado 3";
   const std::string format2 = who + "Formato incorreta 2";
-  StdioFile f(name, "rb", who + "Abertura de ", who + "Faltou memoria setvbuf");
+  ReadFile f(name, "rb", who + "Abertura de ", who + "Faltou memoria setvbuf");
   uint8_t h[kImgRecordHeader];
   // A file shorter than the magic fails the magic test; the eighth byte is not examined.
   if (!f.read(h, 1, 8) || std::memcmp(h, volume_magic<Vol>().data(), 7) != 0)
@@ -56,40 +57,36 @@ void read_volume(Vol& v, const std::string& name) {
   const int32_t count = get32s(h);
   if (count <= 0) return;  // the volume stays as it was
 
-  FileRest rest(f);
-  FILE* in = f;  // the rest's stream once it has been measured
-  const auto read = [&](uint8_t* p, size_t n) { return std::fread(p, 1, n, in) == n; };
   bool whole = false;
   Slice scratch;
   int slice_nl = 0, slice_nc = 0;
   for (int s = 0; s < count; s++) {
     // The magic and the element size are tested before the sizes are read.
-    if (!read(h, 12)) erro(short_file, "");
+    if (!f.read(h, 1, 12)) erro(short_file, "");
     check_img_record_magic<Slice>(h, format2);
-    if (!read(h + 12, 8)) erro(short_file, "");
+    if (!f.read(h + 12, 1, 8)) erro(short_file, "");
     const int64_t elements = img_record_count<Slice>(h, format2);
     const int nl = get32s(h + 12), nc = get32s(h + 16);
     if (s == 0) {
       // Before any allocation: the file must hold the centre and elements of this slice and
       // at least a record header for each later one.
-      const int64_t later = count - 1, first = 8 + elements * size;
-      if (!rest.holds_block(1, first + later * kImgRecordHeader)) erro(short_file, "");
-      whole = rest.holds_block(1, first + later * (kImgRecordHeader + elements * size));
+      const int64_t later = count - 1, pixels = capped_product(elements, size);
+      if (!f.holds_block(1, 8 + pixels + capped_product(later, kImgRecordHeader)))
+        erro(short_file, "");
+      whole = f.holds_block(1, 8 + pixels + capped_product(later, kImgRecordHeader + pixels));
       if (whole)
         v.resize(count, nl, nc);
       else
         scratch.resize(nl, nc);
-      in = rest.file();
       slice_nl = nl;
       slice_nc = nc;
     } else if (nl != slice_nl || nc != slice_nc) {
       erro("Erro: Dimensoes de imagens diferentes", "");
     }
-    if (!read(h + 20, 8)) erro(short_file, "");
-    read_img_record_pixels(in, whole ? v.slices[s] : scratch, h, elements, short_file);
+    if (!f.read(h + 20, 1, 8)) erro(short_file, "");
+    read_img_record_pixels(f, whole ? v.slices[s] : scratch, h, elements, short_file);
   }
   if (!whole) erro(short_file, "");  // the file held every slice after all: not reached
-  rest.close();
   f.close();
 }
 

@@ -466,6 +466,29 @@ TEST_F(PnmDeath, SizesBeyondTheFileFailBeforeAllocating) {
   }
 }
 
+// Sizes whose products overflow 64 bits (pixels times samples, times bytes, times token
+// characters) still give each kind's short-file message.
+TEST_F(PnmDeath, TheLargestSizesFailAsAShortFile) {
+  const std::string size = " 2147483647 2147483647";
+  const struct Case {
+    std::string file;
+    void (*read)(const std::string&);
+    const char* message;
+  } cases[] = {
+      {"P1" + size + "\n0 1 0", read_fresh<IMGBIN, lepbmt>, "LeNum(bool)"},
+      {"P2" + size + " 255\n1 2 3", read_fresh<IMGGRY, lepgmt>, "LeNum(BYTE)"},
+      {"P3" + size + " 255\n1 2", read_fresh<IMGCOR, leppmt>, "LeNum(BYTE)"},
+      {"P4" + size + "\n12345678", read_fresh<IMGBIN, lepbmb>, "Erro lepbmb - Fim inesperado"},
+      {"P5" + size + " 255\n12345678", read_fresh<IMGGRY, lepgmb>, "Erro lepgmb - Fim inesperado"},
+      {"P6" + size + " 255\n12345678", read_fresh<IMGCOR, leppmb>, "Erro leppmb - Fim inesperado"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testutil::write_text(path("huge.pnm"), c.file);
+    EXPECT_ERRO(c.read(path("huge.pnm")), c.message, "");
+  }
+}
+
 TEST_F(PnmDeath, TextSamplesGoThroughTheTokenReaderMessages) {
   testutil::write_text(path("a.pgm"), "P2 2 1 255 7 x");
   EXPECT_ERRO(({

@@ -1,15 +1,15 @@
 // Reading and checking the zoom filter file.
 #include "tools/zoom/zoom_filter.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "foundation/binary_internal.h"
 #include "foundation/erro.h"
 #include "foundation/memory_internal.h"
+#include "foundation/read_file_internal.h"
 #include "tools/zoom/zoom_internal.h"
 
 namespace kelt {
@@ -48,14 +48,10 @@ struct Free {
   void operator()(void* p) const { std::free(p); }
 };
 
-uint32_t get32(const unsigned char* p) {
-  return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 int32_t read_int(FILE* f) {
   unsigned char b[4];
   if (std::fread(b, 1, 4, f) != 4) erro(kErrReadFilter, "");
-  return static_cast<int32_t>(get32(b));
+  return vistelmo::get32s(b);
 }
 
 // Reads count records of 8 bytes, two little-endian words each, straight into out and then
@@ -65,9 +61,10 @@ void read_records(FILE* f, int64_t count, ZoomNode* out) {
     erro(kErrReadFilter, "");
   const unsigned char* b = reinterpret_cast<const unsigned char*>(out);
   for (int64_t i = 0; i < count; i++) {
-    const uint32_t first = get32(b + 8 * i), second = get32(b + 8 * i + 4);
+    const uint32_t first = vistelmo::get32(b + 8 * i);
+    const int32_t second = vistelmo::get32s(b + 8 * i + 4);
     out[i].a = first;
-    out[i].b = static_cast<int32_t>(second);
+    out[i].b = second;
   }
 }
 
@@ -87,18 +84,10 @@ ZoomNode* read_pairs(FILE* f, int64_t count, bool sized) {
   return out;
 }
 
-// Bytes left from the current position, or -1 when the file's size is unknown.
-int64_t bytes_left(FILE* f) {
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  long pos = std::ftell(f);
-  if (pos < 0) return -1;
-  return static_cast<int64_t>(st.st_size) - pos;
-}
-
-// Fatal when the file is known to hold fewer than n bytes; true when its size is known.
+// Fatal when the file is known to hold fewer than n bytes (measured as the library's readers
+// measure); true when its size is known.
 bool need_bytes(FILE* f, int64_t n) {
-  int64_t left = bytes_left(f);
+  const int64_t left = vistelmo::remaining_bytes(f);
   if (left >= 0 && left < n) erro(kErrReadFilter, "");
   return left >= 0;
 }
