@@ -10,6 +10,7 @@
 #include "foundation/binary_internal.h"
 #include "foundation/erro.h"
 #include "foundation/file_internal.h"
+#include "foundation/read_once_internal.h"
 #include "foundation/tokens.h"
 
 using vistelmo::get16;
@@ -161,6 +162,8 @@ std::string sufixoimg(std::string name, int& tipo, int& num) {
 }
 
 int TipoImg(const std::string& name) {
+  // The header and the text-matrix test each open the name: a pipe is read once for both.
+  const vistelmo::ReadOnce once(name);
   // Zero-filled, so a short file is judged on zeros past its end.
   uint8_t h[kHeaderBytes] = {};
   {

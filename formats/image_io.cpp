@@ -13,6 +13,7 @@
 #include "formats/jpeg.h"
 #include "formats/pnm.h"
 #include "foundation/erro.h"
+#include "foundation/read_once_internal.h"
 
 namespace {
 
@@ -68,9 +69,11 @@ struct ReadEntry {
   void (*read)(Img&, const std::string&);
 };
 
-// Reads name with the entry of its type code; a code the table lacks is refused.
+// Reads name with the entry of its type code; a code the table lacks is refused. A pipe is
+// read once: the type test and the reader open what it gave.
 template <class Img, size_t N>
 void read_by_table(Img& img, const std::string& name, const ReadEntry<Img> (&table)[N]) {
+  const vistelmo::ReadOnce once(name);
   const int tipo = TipoImg(name);
   for (const ReadEntry<Img>& e : table)
     if (e.tipo == tipo) return e.read(img, name);

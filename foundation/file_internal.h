@@ -6,17 +6,18 @@
 
 #include "foundation/constants.h"
 #include "foundation/erro.h"
+#include "foundation/read_once_internal.h"
 
 namespace vistelmo {
 
 class StdioFile {
  public:
-  // Opens name; a failed open ends with erro(open_msg, name), a failed buffer set-up with
-  // erro(buf_msg, ""). An empty buf_msg keeps the stream's default buffer.
+  // Opens name as open_named does; a failed open ends with erro(open_msg, name), a failed
+  // buffer set-up with erro(buf_msg, ""). An empty buf_msg keeps the stream's default buffer.
   StdioFile(const std::string& name, const char* mode, const std::string& open_msg,
             const std::string& buf_msg)
       : name_(name) {
-    f_ = std::fopen(name.c_str(), mode);
+    f_ = open_named(name, mode);
     if (f_ == nullptr) erro(open_msg, name);
     if (!buf_msg.empty() && std::setvbuf(f_, nullptr, _IOFBF, maxbuf) != 0) erro(buf_msg, "");
   }

@@ -3,13 +3,18 @@
 
 #include "formats/filetype.h"
 #include "foundation/erro.h"
+#include "foundation/read_once_internal.h"
+
+// Each le reads a pipe once (ReadOnce): the type test and the reader both open its bytes.
 
 void le(I3DCPX& v, const std::string& name) {
+  const vistelmo::ReadOnce once(name);
   if (TipoImg(name) != TIPO_I3DCPX) erro("Tipo de imagem invalido ", name);
   v.LeImg(name);
 }
 
 void le(I3DFLT& v, const std::string& name) {
+  const vistelmo::ReadOnce once(name);
   switch (TipoImg(name)) {
     case TIPO_I3DFLT:
       return v.LeImg(name);
@@ -20,16 +25,19 @@ void le(I3DFLT& v, const std::string& name) {
 }
 
 void le(I3DSHT& v, const std::string& name) {
+  const vistelmo::ReadOnce once(name);
   if (TipoImg(name) != TIPO_I3DSHT) erro("Tipo de imagem invalido ", name);
   v.LeImg(name);
 }
 
 void le(I3DCOR& v, const std::string& name) {
+  const vistelmo::ReadOnce once(name);
   if (TipoImg(name) != TIPO_AVI24) erro("Tipo de imagem invalido ", name);
   LeAvi(v, name);
 }
 
 void le(I3DGRY& v, const std::string& name) {
+  const vistelmo::ReadOnce once(name);
   if (TipoImg(name) != TIPO_AVI8) erro("Tipo de imagem invalido ", name);
   LeAvi(v, name);
 }

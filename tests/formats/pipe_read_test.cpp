@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "formats/pipe_feed.h"
 #include "formats/pnm.h"
 #include "foundation/memory_limit.h"
 #include "support/test_support.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+using fixtures::feed;
 using testutil::Bytes;
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -231,24 +233,6 @@ std::vector<PipeCase> huge_headers() {
        },
        "Erro ALZFLT::LeAlz - Fim inesperado", alz_float_header(1, 1, 32767, 32767)},
   };
-}
-
-// A child process that writes bytes into the named pipe `name`, then exits; it gives up after
-// ten seconds without a reader.
-pid_t feed(const std::string& name, const Bytes& bytes) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    alarm(10);
-    const int fd = open(name.c_str(), O_WRONLY);
-    size_t done = 0;
-    while (fd >= 0 && done < bytes.size()) {
-      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    _exit(0);
-  }
-  return pid;
 }
 
 class PipeRead : public testutil::TempDir {
