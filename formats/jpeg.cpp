@@ -46,16 +46,25 @@ enum class Warning { harmless, data_ended, corrupt };
 // of the segment), a broken restart sequence (it skips data or decodes an empty segment). A bad
 // code met past a marker (the arithmetic decoder reads zeros there), or a resynchronisation that
 // finds the end marker, means the data ran out. The end of the file within the last row of
-// blocks may only be a missing end marker: a scan that then lacks bits still says so. Other
-// warnings (stray bytes between markers, header oddities, a bogus progression that libjpeg
-// decodes as the file states it) leave the picture whole.
+// blocks may only be a missing end marker: a Huffman scan that then lacks bits still says so.
+// The arithmetic decoder says nothing (it decodes zeros past the end), so for arithmetic data the
+// end of the file within any row of a scan fails the read, a whole scan that lacks only the
+// marker after it included: the two cannot be told apart. Other warnings (stray bytes between
+// markers, header oddities, a bogus progression that libjpeg decodes as the file states it) leave
+// the picture whole.
 Warning classify(const jpeg_decompress_struct& d, int code) {
   constexpr int kEndOfImage = 0xD9;
   switch (code) {
     case JWRN_HIT_MARKER:
       return Warning::data_ended;
-    case JWRN_JPEG_EOF:
-      return d.input_iMCU_row + 1 < d.total_iMCU_rows ? Warning::data_ended : Warning::harmless;
+    case JWRN_JPEG_EOF: {
+      // The rows of a scan are counted from its start; past its last one, and before the
+      // first scan, markers are read.
+      const JDIMENSION rows_left =
+          d.total_iMCU_rows - std::min(d.input_iMCU_row, d.total_iMCU_rows);
+      return rows_left > 1 || (rows_left == 1 && d.arith_code) ? Warning::data_ended
+                                                               : Warning::harmless;
+    }
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
       return d.unread_marker != 0 ? Warning::data_ended : Warning::corrupt;
@@ -180,12 +189,15 @@ template <class Img>
   jpeg_create_decompress(&cinfo);
   jpeg_stdio_src(&cinfo, f);
   jpeg_read_header(&cinfo, TRUE);
-  jpeg_start_decompress(&cinfo);
+  // The component count is known from the header: refused before libjpeg starts, which for a
+  // file of several scans builds and fills a buffer of the whole declared picture.
+  jpeg_calc_output_dimensions(&cinfo);
   const int k = cinfo.output_components;
   if (k != 1 && k != 3) {
     jpeg_destroy_decompress(&cinfo);
     return Decoded::bad_components;
   }
+  jpeg_start_decompress(&cinfo);
   JSAMPARRAY buf = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                               cinfo.output_width * k, 1);
   // The first row is decoded before the image is sized: data that ends at once never sizes

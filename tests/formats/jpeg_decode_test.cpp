@@ -42,8 +42,10 @@ IMGCOR picture(int nl, int nc, unsigned seed) {
   return p;
 }
 
-// The picture encoded by libjpeg as kind says (grey files from the green channel).
-Bytes encode(const IMGCOR& p, const Kind& k, int quality = 85) {
+// Interleaved samples of nl rows of nc pixels, of `components` samples each in colour space
+// `space`, encoded by libjpeg as kind says (kind.grey is not looked at).
+Bytes encode_samples(const unsigned char* samples, int nl, int nc, int components,
+                     J_COLOR_SPACE space, const Kind& k, int quality = 85) {
   jpeg_compress_struct c;
   jpeg_error_mgr e;
   c.err = jpeg_std_error(&e);
@@ -51,13 +53,13 @@ Bytes encode(const IMGCOR& p, const Kind& k, int quality = 85) {
   unsigned char* out = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(p.nc());
-  c.image_height = static_cast<JDIMENSION>(p.nl());
-  c.input_components = k.grey ? 1 : 3;
-  c.in_color_space = k.grey ? JCS_GRAYSCALE : JCS_RGB;
+  c.image_width = static_cast<JDIMENSION>(nc);
+  c.image_height = static_cast<JDIMENSION>(nl);
+  c.input_components = components;
+  c.in_color_space = space;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
-  if (!k.grey) {
+  if (space == JCS_RGB) {
     c.comp_info[0].h_samp_factor = k.h;
     c.comp_info[0].v_samp_factor = k.v;
   }
@@ -65,19 +67,9 @@ Bytes encode(const IMGCOR& p, const Kind& k, int quality = 85) {
   c.restart_in_rows = k.restart_rows;
   if (k.progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(p.nc()) * 3);
   while (c.next_scanline < c.image_height) {
-    const COR* from = p.rows[c.next_scanline];
-    for (int k2 = 0; k2 < p.nc(); k2++) {
-      if (k.grey) {
-        row[k2] = from[k2].g;
-      } else {
-        row[3 * k2] = from[k2].r;
-        row[3 * k2 + 1] = from[k2].g;
-        row[3 * k2 + 2] = from[k2].b;
-      }
-    }
-    JSAMPROW r = row.data();
+    JSAMPROW r = const_cast<unsigned char*>(samples) +
+                 static_cast<size_t>(c.next_scanline) * nc * components;
     jpeg_write_scanlines(&c, &r, 1);
   }
   jpeg_finish_compress(&c);
@@ -85,6 +77,24 @@ Bytes encode(const IMGCOR& p, const Kind& k, int quality = 85) {
   Bytes b(out, out + size);
   std::free(out);
   return b;
+}
+
+// The picture encoded by libjpeg as kind says (grey files from the green channel).
+Bytes encode(const IMGCOR& p, const Kind& k, int quality = 85) {
+  const int components = k.grey ? 1 : 3;
+  std::vector<unsigned char> samples;
+  samples.reserve(static_cast<size_t>(p.nl()) * p.nc() * components);
+  for (int l = 0; l < p.nl(); l++)
+    for (int c = 0; c < p.nc(); c++) {
+      const COR& v = p(l, c);
+      if (k.grey) {
+        samples.push_back(v.g);
+      } else {
+        samples.insert(samples.end(), {v.r, v.g, v.b});
+      }
+    }
+  return encode_samples(samples.data(), p.nl(), p.nc(), components,
+                        k.grey ? JCS_GRAYSCALE : JCS_RGB, k, quality);
 }
 
 // libjpeg's decoding: the warnings it gave (codes, in order) and, unless it failed, the picture
@@ -186,14 +196,19 @@ Bytes cut_and_closed(const Bytes& b, size_t bytes) {
   return r;
 }
 
-// The height in the frame header (baseline, progressive or arithmetic) set to nl.
-void declare_height(Bytes& b, int nl) {
+// The height in the frame header (baseline, progressive or arithmetic) set to nl, and the width
+// to nc when nc is given.
+void declare_size(Bytes& b, int nl, int nc = 0) {
   size_t sof = b.size();
   for (unsigned char code : {0xC0, 0xC1, 0xC2, 0xC9, 0xCA})
     sof = std::min(sof, find_marker(b, code));
   ASSERT_LT(sof, b.size());
   b[sof + 5] = static_cast<unsigned char>(nl >> 8);
   b[sof + 6] = static_cast<unsigned char>(nl & 0xFF);
+  if (nc > 0) {
+    b[sof + 7] = static_cast<unsigned char>(nc >> 8);
+    b[sof + 8] = static_cast<unsigned char>(nc & 0xFF);
+  }
 }
 
 class JpegDecode : public testutil::TempDir {
@@ -275,13 +290,13 @@ TEST_F(JpegDecode, ArithmeticDataCutAndClosedFailsWhereLibjpegFindsABadCode) {
     const size_t at = start + (whole.size() - 2 - start) * k / 30;
     SCOPED_TRACE(at);
     Bytes b = cut_and_closed(whole, at);
-    declare_height(b, 2000);
+    declare_size(b, 2000);
     const Reference ref = decode_reference(b);
     ASSERT_FALSE(ref.failed);
     if (ref.warned(JWRN_ARITH_BAD_CODE)) {
       failing++;
       for (int nl : {2000, 65500}) {
-        declare_height(b, nl);
+        declare_size(b, nl);
         EXPECT_TRUE(decode_reference(b).warned(JWRN_ARITH_BAD_CODE));
         testutil::write_bytes(path("cut.jpg"), b);
         EXPECT_ERRO(read_capped<IMGCOR>(path("cut.jpg"), 40), "Erro LeJpg - Fim inesperado", "");
@@ -296,6 +311,80 @@ TEST_F(JpegDecode, ArithmeticDataCutAndClosedFailsWhereLibjpegFindsABadCode) {
   }
   EXPECT_GT(failing, 0);
   EXPECT_GT(reading, 0);
+}
+
+// Where the entropy-coded data of each scan lies: from the end of its SOS segment to the next
+// marker other than a restart marker.
+std::vector<std::pair<size_t, size_t>> scan_data(const Bytes& b) {
+  std::vector<std::pair<size_t, size_t>> scans;
+  for (size_t sos = find_marker(b, 0xDA); sos + 3 < b.size(); sos = find_marker(b, 0xDA, sos + 2)) {
+    size_t end = sos + 2 + (b[sos + 2] << 8 | b[sos + 3]);
+    const size_t start = end;
+    while (end + 1 < b.size() &&
+           !(b[end] == 0xFF && b[end + 1] != 0 && (b[end + 1] < 0xD0 || b[end + 1] > 0xD7)))
+      end++;
+    scans.emplace_back(start, end);
+  }
+  return scans;
+}
+
+TEST_F(JpegDecode, ArithmeticDataEndingWithinAScanIsRefused) {
+  // Pictures of one or two rows of blocks, cut a third and two thirds into each scan's data and
+  // where it ends (the marker after it missing), with no end marker: libjpeg warns of a premature
+  // end and decodes zeros for the rest, whichever row it is in. A whole scan that lacks only the
+  // marker after it reads as one cut short of its last bytes, so both are refused.
+  for (const Kind& k : kKinds) {
+    if (!k.arithmetic) continue;
+    SCOPED_TRACE(k.name);
+    const Bytes whole = encode(picture(16, 200, 9), k);
+    const auto scans = scan_data(whole);
+    ASSERT_FALSE(scans.empty());
+    EXPECT_EQ(scans.back().second, whole.size() - 2);
+    for (const auto& [start, end] : scans)
+      for (size_t at : {start + (end - start) / 3, start + 2 * (end - start) / 3, end}) {
+        SCOPED_TRACE(at);
+        const Bytes b(whole.begin(), whole.begin() + at);
+        const Reference ref = decode_reference(b);
+        ASSERT_FALSE(ref.failed);
+        ASSERT_FALSE(ref.warnings.empty());
+        EXPECT_EQ(ref.warnings[0], JWRN_JPEG_EOF);
+        testutil::write_bytes(path("cut.jpg"), b);
+        EXPECT_ERRO(read_capped<IMGCOR>(path("cut.jpg"), 64), "Erro LeJpg - Fim inesperado", "");
+        EXPECT_ERRO(read_capped<IMGGRY>(path("cut.jpg"), 64), "Erro LeJpg - Fim inesperado", "");
+      }
+  }
+}
+
+TEST_F(JpegDecode, ComponentCountsOtherThanOneOrThreeAreRefusedFromTheHeader) {
+  // Two components (of no colour space) and four (CMYK), progressive and arithmetic-coded: the
+  // data of 8 x 8 pixels, under its own size and under a frame header declaring 30000 x 30000,
+  // for which libjpeg on starting would build and fill a buffer of every block's coefficients
+  // (3.6 GB for two components). Both readers refuse each from the header, under a cap of 64 MB.
+  struct Case {
+    const char* name;
+    int components;
+    J_COLOR_SPACE space;
+  };
+  const Case cases[] = {{"two components", 2, JCS_UNKNOWN}, {"cmyk", 4, JCS_CMYK}};
+  const Kind progressive_arithmetic = {"progressive arithmetic", false, 1, 1, true, true, 0};
+  for (const Case& c : cases) {
+    std::vector<unsigned char> samples(64 * static_cast<size_t>(c.components));
+    for (size_t s = 0; s < samples.size(); s++)
+      samples[s] = static_cast<unsigned char>(40 + 7 * s % 150);
+    const Bytes own =
+        encode_samples(samples.data(), 8, 8, c.components, c.space, progressive_arithmetic);
+    for (int side : {8, 30000}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(side));
+      Bytes b = own;
+      declare_size(b, side, side);
+      EXPECT_LT(b.size(), 1000u);
+      testutil::write_bytes(path("c.jpg"), b);
+      EXPECT_ERRO(read_capped<IMGCOR>(path("c.jpg"), 64), "JPG deve ter 1 ou 3 planos de cores",
+                  "");
+      EXPECT_ERRO(read_capped<IMGGRY>(path("c.jpg"), 64), "JPG deve ter 1 ou 3 planos de cores",
+                  "");
+    }
+  }
 }
 
 // Bytes of b with the entropy data from `at` on replaced by count stuffed 0xFF bytes: a run of
