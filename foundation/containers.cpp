@@ -5,9 +5,7 @@
 #include "foundation/matriz.h"
 #include "foundation/points.h"
 #include "foundation/vetor.h"
-#include "images/cor.h"
 
-template class VETOR<COR>;
 template class VETOR<PONTO2>;
 template class VETOR<PONTOI2>;
 template class VETOR<std::complex<double>>;

@@ -104,7 +104,7 @@ vistelmo::TurnKernels::Reverse reverse_kernel(const vistelmo::TurnKernels* table
 }
 
 // The whole quarter turn: register-transposed tiles where the level has them, the edges they
-// leave and the plain tier per pixel.
+// leave and the plain level per pixel.
 template <bool kCounter, class Img>
 void quarter_turn(const Img& a, Img& r) {
   const int nl = a.nl(), nc = a.nc();

@@ -1,5 +1,5 @@
 // The image statistics' reductions: which kernel sums which block, the proofs that a reordered
-// sum equals the ordered one, and the plain tier (the ordered loops, one pixel at a time).
+// sum equals the ordered one, and the plain level's code (the ordered loops, one pixel at a time).
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -195,7 +195,7 @@ bool colour_rows_first(const vistelmo::ResampleLevel& lv, const IMGCOR& a, IMGCO
   return true;
 }
 
-// zoomfat of a colour image on the fast tiers, in the grey one's order; with the horizontal pass
+// zoomfat of a colour image at the fast levels, in the grey one's order; with the horizontal pass
 // first, its rows made as the vertical pass reads them. False, with nothing written, when this does
 // not apply.
 bool colour_zoomfat(const vistelmo::ResampleLevel& lv, const IMGCOR& a, IMGCOR& b, double fatx,

@@ -98,7 +98,7 @@ struct Plan : Passes {
 };
 
 // One Stockham pass of any radix, one complex at a time: the radix-point sums by the roots
-// table, then the twiddles. Every pass of the plain tier.
+// table, then the twiddles. Every pass at the plain level.
 void plain_pass(const Pass& ps, const COMPLEX* cc, COMPLEX* ch) {
   const int ido = ps.ido, l1 = ps.l1, radix = ps.radix;
   for (int k = 0; k < l1; k++)
@@ -295,7 +295,7 @@ void build_join(Plan& p) {
     for (int k0 = 0; k0 < p.m; k0++)
       p.join_tw[static_cast<size_t>(q - 1) * p.m + k0] = unit_root(static_cast<int64_t>(q) * k0, n);
   if (p.r < n) p.part = plan_for(p.m);
-  if (p.r >= 2) {  // the kernels join halves themselves; the plain tier through this plan
+  if (p.r >= 2) {  // the kernels join halves themselves; the plain level through this plan
     p.radix_plan = plan_for(p.r);
     p.line.resize(p.r);
     p.line2.resize(p.r);

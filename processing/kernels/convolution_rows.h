@@ -1,7 +1,8 @@
 // The row kernels of the spatial correlations and convolutions: sums of taps times padded rows,
 // built once per instruction-set level (convolution_rows_body.h, built by convolution_rows.cpp).
-// The filters keep the plain tier and the choice (processing/filters/filter_rows_internal.h,
-// where each kernel's contract is written). Library sources only.
+// The filters keep the plain level's loops and the choice
+// (processing/filters/filter_rows_internal.h, where each kernel's contract is written). Library
+// sources only.
 #pragma once
 
 #include <cstdint>

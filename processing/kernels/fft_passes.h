@@ -1,6 +1,7 @@
 // The passes of the planned FFT (processing/filters/fft_engine.cpp): Stockham passes of radix 2,
 // 3, 4, 5, 8 and any other, built once per instruction-set level (fft_passes_body.h, built by
-// fft_passes.cpp). The engine keeps the plain tier and the choice. Library sources only.
+// fft_passes.cpp). The engine keeps the plain level's passes and the choice. Library sources
+// only.
 #pragma once
 
 #include <vector>

@@ -1,6 +1,6 @@
 // The row kernels of the pointwise operators: a table per instruction-set level. The vector body
 // is pointwise_body.h, built per level by pointwise.cpp; the operators' own loops
-// (processing/algebra/pointwise_rows.cpp) keep the plain tier. Library sources only.
+// (processing/algebra/pointwise_rows.cpp) keep the plain level's code. Library sources only.
 //
 // Each kernel runs along n consecutive elements (a whole image block: rows have no padding).
 // Every element gets the same operations in the same order as the one-element rules below, so

@@ -1,7 +1,7 @@
 // The row kernels of the image pyramid: a table per instruction-set level. The bodies are in
-// pyramid_rows_body.h, built per level by pyramid_rows.cpp; pyramid.cpp keeps the levels, the
-// plain tier (one output at a time, the reference these are tested against) and the choice.
-// Library sources only.
+// pyramid_rows_body.h, built per level by pyramid_rows.cpp; pyramid.cpp keeps the pyramid's
+// levels, the plain level's loops (one output at a time, the reference these are tested against)
+// and the choice. Library sources only.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The row and column passes of the separable filters, built once per instruction-set level
-// (separable_rows_body.h, built by separable_rows.cpp). The filters keep the plain tier and the
-// choice (processing/filters/filter_rows_internal.h, separable.cpp). Library sources only.
+// (separable_rows_body.h, built by separable_rows.cpp). The filters keep the plain level's loops
+// and the choice (processing/filters/filter_rows_internal.h, separable.cpp). Library sources only.
 #pragma once
 
 #include "processing/kernels/isa.h"

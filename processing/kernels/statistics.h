@@ -1,7 +1,7 @@
 // The dispatched loops of the image statistics: one table per instruction-set level. The bodies
 // are in statistics_body.h, built per level by statistics.cpp; the reductions
-// (processing/algebra/statistics_reductions.cpp) keep the plain tier and the choice. Library
-// sources only.
+// (processing/algebra/statistics_reductions.cpp) keep the plain level's loops and the choice.
+// Library sources only.
 //
 // Every kernel gives the bits of its per-element definition below; the sums that reorder (parts,
 // grid) return what lets the caller prove the reordered sum equal to the ordered one.

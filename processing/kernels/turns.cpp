@@ -48,20 +48,9 @@ struct PixelOf<8> {
 namespace sse2_turns {
 #include "processing/kernels/turns_body.h"
 
-template <int S>
-void quarter(const void* const* in, void* const* out, int nl, int nc, bool counter,
-             const TurnRest& rest) {
-  using T = typename PixelOf<S>::type;
-  T* const* a = reinterpret_cast<T* const*>(const_cast<void* const*>(in));
-  T* const* r = reinterpret_cast<T* const*>(out);
-  if (counter)
-    turn_tiles<Sse, true>(a, r, nl, nc, rest);
-  else
-    turn_tiles<Sse, false>(a, r, nl, nc, rest);
-}
-
-constexpr TurnKernels kKernels = {quarter<1>, quarter<2>, nullptr, quarter<4>, quarter<8>,
-                                  nullptr,    nullptr,    nullptr, nullptr};
+constexpr TurnKernels kKernels = {quarter<Sse, 1>, quarter<Sse, 2>, nullptr,
+                                  quarter<Sse, 4>, quarter<Sse, 8>, nullptr,
+                                  nullptr,         nullptr,         nullptr};
 }  // namespace sse2_turns
 
 VISTELMO_TARGET_BEGIN(VISTELMO_TARGET_AVX2)
@@ -88,25 +77,14 @@ inline void reverse_block(const Bytes3* a, Bytes3* r, int64_t n) {
 }
 
 template <int S>
-void quarter(const void* const* in, void* const* out, int nl, int nc, bool counter,
-             const TurnRest& rest) {
-  using T = typename PixelOf<S>::type;
-  T* const* a = reinterpret_cast<T* const*>(const_cast<void* const*>(in));
-  T* const* r = reinterpret_cast<T* const*>(out);
-  if (counter)
-    turn_tiles<Avx2, true>(a, r, nl, nc, rest);
-  else
-    turn_tiles<Avx2, false>(a, r, nl, nc, rest);
-}
-
-template <int S>
 void reverse(const void* a, void* r, int64_t n) {
   using T = typename PixelOf<S>::type;
   reverse_block(static_cast<const T*>(a), static_cast<T*>(r), n);
 }
 
-constexpr TurnKernels kKernels = {quarter<1>, quarter<2>, quarter<3>, quarter<4>, quarter<8>,
-                                  reverse<1>, reverse<3>, reverse<4>, reverse<8>};
+constexpr TurnKernels kKernels = {quarter<Avx2, 1>, quarter<Avx2, 2>, quarter<Avx2, 3>,
+                                  quarter<Avx2, 4>, quarter<Avx2, 8>, reverse<1>,
+                                  reverse<3>,       reverse<4>,       reverse<8>};
 }  // namespace avx2_turns
 VISTELMO_TARGET_END
 

@@ -1,7 +1,7 @@
 // The turn kernels: quarter turns by register-transposed tiles and half turns of pixel blocks, a
 // table per instruction-set level. The tiles are in turns_body.h, built per level by turns.cpp;
-// flips.cpp keeps the turns, their per-pixel forms (the plain tier, and the edges the tiles
-// leave) and the choice. Library sources only.
+// flips.cpp keeps the turns, their per-pixel forms (at the plain level, and for the edges the
+// tiles leave) and the choice. Library sources only.
 #pragma once
 
 #include <cstdint>

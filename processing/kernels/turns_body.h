@@ -205,6 +205,19 @@ void turn_tiles(T* const* in, T* const* out, int nl, int nc, Rest rest) {
   if (sse_rows < nl) rest(sse_rows, nl, 0, nc);
 }
 
+// The table's quarter turn of S-byte pixels (the includer's PixelOf<S>) by Wide tiles.
+template <class Wide, int S>
+void quarter(const void* const* in, void* const* out, int nl, int nc, bool counter,
+             const TurnRest& rest) {
+  using T = typename PixelOf<S>::type;
+  T* const* a = reinterpret_cast<T* const*>(const_cast<void* const*>(in));
+  T* const* r = reinterpret_cast<T* const*>(out);
+  if (counter)
+    turn_tiles<Wide, true>(a, r, nl, nc, rest);
+  else
+    turn_tiles<Wide, false>(a, r, nl, nc, rest);
+}
+
 // The half turn of a block of n pixels: r[i] = a[n-1-i], a loop the vectoriser turns into whole
 // reversed vectors.
 template <class T>

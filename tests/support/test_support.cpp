@@ -10,12 +10,17 @@
 namespace testutil {
 
 void TempDir::SetUp() {
+  // A death test of the "threadsafe" style runs the test again in a child process, which ends in
+  // the death test's statement and never reaches TearDown: the child takes its parent's folder,
+  // made already, instead of making one that nobody removes.
+  const bool death_test_child = !GTEST_FLAG_GET(internal_run_death_test).empty();
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string leaf =
-      "vistelmo_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name();
+  std::string leaf = "vistelmo_" + std::to_string(death_test_child ? getppid() : getpid()) + "_" +
+                     info->test_suite_name() + "_" + info->name();
   for (char& c : leaf)
     if (c == '/') c = '_';
   dir_ = (std::filesystem::temp_directory_path() / leaf).string();
+  if (death_test_child) return;
   std::filesystem::remove_all(dir_);
   std::filesystem::create_directories(dir_);
 }

@@ -31,7 +31,8 @@ inline std::string erro_line(const std::string& a, const std::string& b) {
   return a + " " + b + "\n";
 }
 
-// A directory of its own for each test, removed afterwards.
+// A directory of its own for each test, removed afterwards (a death test's child that runs the
+// test again uses its parent's).
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override;
