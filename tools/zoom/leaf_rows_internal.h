@@ -67,7 +67,8 @@ inline RowPassPlan plan_row_pass(vistelmo::Isa level, const KeyLayout& k, bool m
                                   : RowPassPlan::Codes::bytes;
   p.pext = avx2;
   p.hashed = k.bits > LeafCache::kDirectBits;
-  // Keys of at most five bits, when no walk can fail: the words of all 32 are found first.
+  // Keys of at most five bits, when no walk can fail: every key's word is found before the pass
+  // and the rows take the vector path.
   p.small_keys = avx2 && k.bits <= 5 && !may_fail;
   // Pairs when the cache is hashed and the pair's key fits: boxes at most 7 columns wide and
   // at most 63 bits for the two.
