@@ -1,5 +1,5 @@
-// The choices of the tree pass: which kernels a pass takes at each level, and which way its rows
-// go as the cache finds or misses keys.
+// The choices of the tree pass: its plan at each level, the expansion's kernels, and which way
+// its rows go as the cache finds or misses keys.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +11,7 @@
 #include "support/isa_levels.h"
 #include "tools/zoom/expand_internal.h"
 #include "tools/zoom/leaf_keys_internal.h"
+#include "tools/zoom/leaf_rows_internal.h"
 #include "tools/zoom/row_ways_internal.h"
 
 namespace kelt {
@@ -26,61 +27,129 @@ void PrintTo(RowExpander::Kernel k, std::ostream* os) {
 namespace {
 
 using kelt::Tier;
-using kelt::detail::KernelLevels;
+using kelt::detail::KeyLayout;
+using kelt::detail::level_of;
 using kelt::detail::RowExpander;
+using kelt::detail::RowPassPlan;
 using kelt::detail::RowWays;
 using vistelmo::Isa;
 using Kernel = RowExpander::Kernel;
 
-struct LevelCase {
-  Isa level;
-  bool avx2, avx512, vbmi;
-  Kernel f3, f4, f5;  // the expansion of F = 3, 4 and 5
-};
-
-const LevelCase kLevels[] = {
-    {Isa::kPlain, false, false, false, Kernel::any, Kernel::words, Kernel::any},
-    {Isa::kSse2, false, false, false, Kernel::any, Kernel::words, Kernel::any},
-    {Isa::kAvx2, true, false, false, Kernel::small_avx2, Kernel::words_avx2, Kernel::small_avx2},
-    {Isa::kAvx512, true, true, false, Kernel::small_avx2, Kernel::words_avx2, Kernel::small_avx2},
-    {Isa::kAvx512Vbmi, true, true, true, Kernel::f3_vbmi, Kernel::words_avx2, Kernel::small_avx2},
-};
-
-// The dispatched tier takes the kernels of the level set now, so that every level runs its own.
-TEST(KernelLevels, DispatchedFollowsTheLevelSetNow) {
-  int levels = 0;
-  for (const LevelCase& c : kLevels) {
-    if (!vistelmo::isa_available(c.level)) continue;
-    vistelmo::ScopedIsa at(c.level);
-    SCOPED_TRACE(vistelmo::isa_name(c.level));
-    const KernelLevels lv = KernelLevels::of(Tier::dispatched);
-    EXPECT_FALSE(lv.plain);
-    EXPECT_EQ(lv.avx2, c.avx2);
-    EXPECT_EQ(lv.avx512, c.avx512);
-    EXPECT_EQ(lv.vbmi, c.vbmi);
-    EXPECT_EQ(RowExpander(3, 40, 4, lv).kernel(), c.f3);
-    EXPECT_EQ(RowExpander(4, 40, 5, lv).kernel(), c.f4);
-    EXPECT_EQ(RowExpander(5, 40, 7, lv).kernel(), c.f5);
-    EXPECT_EQ(RowExpander(5, 40, 7, lv).small(), c.avx2);
-    levels++;
+// The dispatched tier runs at the level set now, so that every level runs its own code (kPlain
+// the plain walk and expansion); the other tiers at the same level whatever is set.
+TEST(KernelLevel, DispatchedFollowsTheLevelSetNow) {
+  for (Isa level : testutil::available_isas()) {
+    vistelmo::ScopedIsa at(level);
+    SCOPED_TRACE(vistelmo::isa_name(level));
+    EXPECT_EQ(level_of(Tier::dispatched), level);
+    EXPECT_EQ(level_of(Tier::portable), Isa::kSse2);
+    EXPECT_EQ(level_of(Tier::plain), Isa::kPlain);
   }
-  EXPECT_EQ(levels, static_cast<int>(testutil::available_isas().size()));
 }
 
-// The other tiers take the same kernels at every level.
-TEST(KernelLevels, PortableAndPlainIgnoreTheLevel) {
-  testutil::for_each_isa([] {
-    const KernelLevels portable = KernelLevels::of(Tier::portable);
-    EXPECT_FALSE(portable.plain || portable.avx2 || portable.avx512 || portable.vbmi);
-    EXPECT_EQ(RowExpander(3, 40, 4, portable).kernel(), Kernel::any);
-    EXPECT_EQ(RowExpander(8, 40, 10, portable).kernel(), Kernel::words);
-    const KernelLevels plain = KernelLevels::of(Tier::plain);
-    EXPECT_TRUE(plain.plain);
-    EXPECT_FALSE(plain.avx2 || plain.avx512 || plain.vbmi);
-    for (int F : {1, 3, 4, 9}) EXPECT_EQ(RowExpander(F, 40, 12, plain).kernel(), Kernel::pixels);
-  });
-  const KernelLevels portable = KernelLevels::of(Tier::portable);
-  EXPECT_EQ(RowExpander(9, 40, 12, portable).kernel(), Kernel::any);
+// The expansion's kernel by level and factor.
+TEST(KernelLevel, ExpansionKernels) {
+  struct Case {
+    Isa level;
+    Kernel f1, f3, f4, f5, f9;
+    bool small;  // rows straight from small keys, F = 5
+  };
+  const Case cases[] = {
+      {Isa::kPlain, Kernel::pixels, Kernel::pixels, Kernel::pixels, Kernel::pixels, Kernel::pixels,
+       false},
+      {Isa::kSse2, Kernel::words, Kernel::any, Kernel::words, Kernel::any, Kernel::any, false},
+      {Isa::kAvx2, Kernel::words, Kernel::small_avx2, Kernel::words_avx2, Kernel::small_avx2,
+       Kernel::any, true},
+      {Isa::kAvx512, Kernel::words, Kernel::small_avx2, Kernel::words_avx2, Kernel::small_avx2,
+       Kernel::any, true},
+      {Isa::kAvx512Vbmi, Kernel::words, Kernel::f3_vbmi, Kernel::words_avx2, Kernel::small_avx2,
+       Kernel::any, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vistelmo::isa_name(c.level));
+    EXPECT_EQ(RowExpander::kernel_of(1, c.level), c.f1);
+    EXPECT_EQ(RowExpander::kernel_of(3, c.level), c.f3);
+    EXPECT_EQ(RowExpander::kernel_of(4, c.level), c.f4);
+    EXPECT_EQ(RowExpander::kernel_of(5, c.level), c.f5);
+    EXPECT_EQ(RowExpander::kernel_of(9, c.level), c.f9);
+    EXPECT_EQ(RowExpander(5, 40, 7, c.level).small(), c.small);
+    EXPECT_FALSE(RowExpander(8, 40, 10, c.level).small());
+  }
+}
+
+// A key layout of an H x W box whose first bits bits (column by column) are live.
+KeyLayout layout(int H, int W, int bits, bool usable = true) {
+  KeyLayout k;
+  k.usable = usable;
+  k.H = H;
+  k.W = W;
+  for (int j = 0; j < W; j++)
+    for (int b = 0; b < H && k.bits < bits; b++, k.bits++) k.mask |= uint64_t(1) << (8 * j + b);
+  return k;
+}
+
+// The plan in a few words: "walk", or the codes' kernel, the keys' kernel and the ways taken
+// with their caches' hash bits.
+std::string describe(const RowPassPlan& p) {
+  if (!p.cached) return "walk";
+  static const char* const codes[] = {"bytes", "avx2", "avx512"};
+  std::string s = codes[static_cast<int>(p.codes)];
+  s += p.pext ? " pext" : " tables";
+  if (p.may_fail) s += " may-fail";
+  if (p.small_keys) s += " small";
+  if (p.hashed) s += " hashed " + std::to_string(p.cache_bits);
+  if (p.pairs) s += " pairs " + std::to_string(p.pair_bits);
+  if (p.blocks) s += " blocks " + std::to_string(p.quad_bits);
+  return s;
+}
+
+TEST(RowPassPlan, FollowsLevelKeysAndOutput) {
+  struct Case {
+    const char* what;
+    Isa level;
+    KeyLayout k;
+    bool may_fail, upward;
+    int cell_bits;
+    int64_t pixels;
+    const char* want;
+  };
+  const int64_t page = int64_t(1) << 24;
+  const Case cases[] = {
+      {"no kernel at kPlain", Isa::kPlain, layout(3, 3, 5), false, true, 16, page, "walk"},
+      {"no key beyond an 8 x 8 box", Isa::kAvx512Vbmi, layout(8, 8, 20, false), false, true, 16,
+       page, "walk"},
+      {"plain x86-64: tables", Isa::kSse2, layout(3, 3, 5), false, true, 16, page, "bytes tables"},
+      {"plain x86-64, hashed", Isa::kSse2, layout(7, 7, 40), false, true, 16, page,
+       "bytes tables hashed 17"},
+      {"small keys", Isa::kAvx2, layout(3, 3, 5), false, true, 16, page, "avx2 pext small"},
+      {"no small keys when a walk may fail", Isa::kAvx2, layout(3, 3, 5), true, true, 16, page,
+       "avx2 pext may-fail"},
+      {"six bits: a direct table", Isa::kAvx512, layout(3, 3, 6), false, true, 16, page,
+       "avx512 pext"},
+      {"eighteen bits: still direct", Isa::kAvx512, layout(3, 6, 18), false, true, 16, page,
+       "avx512 pext"},
+      {"blocks", Isa::kAvx512, layout(3, 7, 19), false, true, 16, page,
+       "avx512 pext hashed 15 pairs 15 blocks 15"},
+      {"blocks on a small page", Isa::kAvx2, layout(7, 7, 40), false, true, 16, 1000,
+       "avx2 pext hashed 10 pairs 10 blocks 10"},
+      {"no blocks moving down", Isa::kAvx2, layout(7, 7, 40), false, false, 16, page,
+       "avx2 pext hashed 16 pairs 16"},
+      {"no blocks for F = 5", Isa::kAvx2, layout(7, 7, 40), false, true, 25, page,
+       "avx2 pext hashed 16 pairs 16"},
+      {"no blocks when a walk may fail", Isa::kAvx2, layout(7, 7, 40), true, true, 16, page,
+       "avx2 pext may-fail hashed 16 pairs 16"},
+      {"no blocks eight rows tall", Isa::kAvx2, layout(8, 7, 40), false, true, 16, page,
+       "avx2 pext hashed 16 pairs 16"},
+      {"no pairs eight columns wide", Isa::kAvx2, layout(7, 8, 40), false, true, 16, page,
+       "avx2 pext hashed 17"},
+      {"no pairs beyond 63 bits for two", Isa::kAvx2, layout(8, 7, 56), false, true, 16, page,
+       "avx2 pext hashed 17"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(describe(kelt::detail::plan_row_pass(c.level, c.k, c.may_fail, c.upward, c.cell_bits,
+                                                   c.pixels)),
+              c.want)
+        << c.what;
 }
 
 // The ways of a page of rows of 100 pixels, 'c' a row by the cache, 'b' two rows by blocks, 'w'

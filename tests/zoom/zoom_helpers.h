@@ -78,8 +78,8 @@ inline const char* tier_name(kelt::Tier t) {
 }
 
 // make(tier) gives the words of one path at each tier; every tier must give want exactly, the
-// dispatched one at every instruction set level the machine has (each takes its own kernels:
-// see KernelLevels.DispatchedFollowsTheLevelSetNow).
+// dispatched one at every instruction set level the machine has (each runs its own code: see
+// KernelLevel.DispatchedFollowsTheLevelSetNow and RowPassPlan.FollowsLevelKeysAndOutput).
 template <class Make>
 void expect_tiers_give(const std::vector<uint32_t>& want, Make make, const std::string& what) {
   auto check = [&](kelt::Tier t, const std::string& where) {

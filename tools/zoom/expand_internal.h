@@ -49,9 +49,13 @@ class RowExpander {
  public:
   // The kernel that makes a pass's rows.
   enum class Kernel { pixels, words, words_avx2, f3_vbmi, small_avx2, any };
-  RowExpander(int F, int nc, int wpr, KernelLevels lv)
-      : F_(F), nc_(nc), wpr_(wpr), small_(lv.avx2 && F >= 3 && F <= 7), kernel_(kernel_of(F, lv)) {}
-  static Kernel kernel_of(int F, KernelLevels lv);
+  RowExpander(int F, int nc, int wpr, vistelmo::Isa level)
+      : F_(F),
+        nc_(nc),
+        wpr_(wpr),
+        small_(level >= vistelmo::Isa::kAvx2 && F >= 3 && F <= 7),
+        kernel_(kernel_of(F, level)) {}
+  static Kernel kernel_of(int F, vistelmo::Isa level);
   Kernel kernel() const { return kernel_; }
   // True when rows may be made straight from small keys (F of 3 to 7, AVX2 and BMI2).
   bool small() const { return small_; }

@@ -403,12 +403,14 @@ void expand_pixels(const uint32_t* u, int nc, int F, uint32_t* const* orow, int 
   }
 }
 
-RowExpander::Kernel RowExpander::kernel_of(int F, KernelLevels lv) {
-  if (lv.plain) return Kernel::pixels;
-  if (F == 4) return lv.avx2 ? Kernel::words_avx2 : Kernel::words;
+RowExpander::Kernel RowExpander::kernel_of(int F, vistelmo::Isa level) {
+  using vistelmo::Isa;
+  if (level == Isa::kPlain) return Kernel::pixels;
+  const bool avx2 = level >= Isa::kAvx2;
+  if (F == 4) return avx2 ? Kernel::words_avx2 : Kernel::words;
   if (F == 1 || F == 2 || F == 8) return Kernel::words;
-  if (F == 3 && lv.vbmi) return Kernel::f3_vbmi;
-  if (lv.avx2 && F >= 3 && F <= 7) return Kernel::small_avx2;
+  if (F == 3 && level >= Isa::kAvx512Vbmi) return Kernel::f3_vbmi;
+  if (avx2 && F >= 3 && F <= 7) return Kernel::small_avx2;
   return Kernel::any;
 }
 
@@ -447,7 +449,7 @@ namespace {
 
 void expand_with(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out, Tier tier) {
   if (F <= 0 || out.rows == nullptr || pattern.data == nullptr) return;
-  RowExpander ex(F, pattern.nc(), out.wpr, KernelLevels::of(tier));
+  RowExpander ex(F, pattern.nc(), out.wpr, level_of(tier));
   for (int l = 0; l < pattern.nl(); l++)
     ex.row(pattern.data + static_cast<size_t>(l) * pattern.nc(),
            out.rows + static_cast<size_t>(l) * F, false);

@@ -45,7 +45,6 @@ KeyLayout key_layout(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomN
   k.pos.assign(n > 0 ? n : 0, -1);
   for (int e = 0; e < n; e++)
     if (live(e)) k.pos[e] = index[load_bit(window.data[e])];
-  k.lut.assign(k.W, std::vector<uint64_t>(256, 0));
   for (int j = 0; j < k.W; j++)
     for (int code = 0; code < 256; code++)
       for (int b = 0; b < k.H; b++)

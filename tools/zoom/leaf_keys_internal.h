@@ -24,9 +24,9 @@ struct KeyLayout {
   bool usable = false;
   int H = 1, W = 1, bits = 0;
   int64_t drmin = 0, drmax = 0, dcmin = 0, dcmax = 0;
-  uint64_t mask = 0;                       // live bits of the load: bit 8 j + b
-  std::vector<int> pos;                    // key bit of entry k, -1 when always outside
-  std::vector<std::vector<uint64_t>> lut;  // lut[j][code]: key bits of column dcmin + j
+  uint64_t mask = 0;          // live bits of the load: bit 8 j + b
+  std::vector<int> pos;       // key bit of entry k, -1 when always outside
+  uint64_t lut[8][256] = {};  // lut[j][code]: key bits of column dcmin + j (j < W)
 };
 
 KeyLayout key_layout(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes);
@@ -249,7 +249,11 @@ extern const Spread spread;
 using KeysByTable = void (*)(const uint8_t*, int, const uint64_t (*)[256], uint64_t*);
 KeysByTable keys_by_table_of(int W);
 
-// The leaf word of a key that a direct table does not hold yet.
+// The leaf word of a key that a direct table does not hold yet. The kernels that take it are
+// compiled once here, out of line, and the table ones picked by box width from an array of
+// function pointers, so a miss comes as a plain function and its context rather than as the
+// pass's lambda (whose type would make them templates of each pass). A key misses at most once a
+// pass, so the indirect call costs nothing measurable.
 struct LeafMiss {
   uint32_t (*fn)(void* ctx, uint64_t key);
   void* ctx;

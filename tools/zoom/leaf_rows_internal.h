@@ -33,87 +33,180 @@ struct LeafRows {
 // Shortest span of pixels with all-white or all-black boxes that is filled directly.
 constexpr int kMinSpan = 16;
 
+// How a tree pass makes its rows, decided once before it starts (plan_row_pass).
+struct RowPassPlan {
+  // How input rows enter the column codes: 8 columns at a time by table, 32 by AVX2, 64 by
+  // AVX-512.
+  enum class Codes { bytes, avx2, avx512 };
+  bool cached = false;    // by the cache of leaf words by key, else by one plain walk per pixel
+  bool may_fail = false;  // a walk may fail: a row with a progress line due goes pixel by pixel
+  Codes codes = Codes::bytes;
+  bool pext = false;        // keys by BMI2 pext, else by column tables
+  bool hashed = false;      // keys beyond a direct table: a hashed cache, and the word walk
+  bool small_keys = false;  // every key's word known before the pass, rows by the vector path
+  bool pairs = false;       // two pixels by one key (the pair cache)
+  bool blocks = false;      // two rows at a time by 2 x 2 blocks (the quad cache; two_rows)
+  int cache_bits = 0;       // hash bits of the single keys' cache, when hashed
+  int pair_bits = 0, quad_bits = 0;  // hash bits of the pair and quad caches, when taken
+};
+
+// The plan of a pass at level over a page of pixels pixels, whose keys are laid out as k, whose
+// tree may test an entry beyond the window (may_fail), moving up or down, into an output that
+// takes cell_bits bits of each leaf word.
+inline RowPassPlan plan_row_pass(vistelmo::Isa level, const KeyLayout& k, bool may_fail,
+                                 bool upward, int cell_bits, int64_t pixels) {
+  using vistelmo::Isa;
+  RowPassPlan p;
+  // At kPlain no kernel runs; live entries beyond an 8 x 8 box make no key.
+  p.cached = level > Isa::kPlain && k.usable;
+  if (!p.cached) return p;
+  p.may_fail = may_fail;
+  const bool avx2 = level >= Isa::kAvx2;  // with BMI2
+  p.codes = level >= Isa::kAvx512 ? RowPassPlan::Codes::avx512
+            : avx2                ? RowPassPlan::Codes::avx2
+                                  : RowPassPlan::Codes::bytes;
+  p.pext = avx2;
+  p.hashed = k.bits > LeafCache::kDirectBits;
+  // Keys of at most five bits, when no walk can fail: every key's word is found before the pass
+  // and the rows take the vector path.
+  p.small_keys = avx2 && k.bits <= 5 && !may_fail;
+  // Pairs when the cache is hashed and the pair's key fits: boxes at most 7 columns wide and
+  // at most 63 bits for the two.
+  p.pairs = avx2 && p.hashed && k.W <= 7 && __builtin_popcountll(k.mask | (k.mask << 8)) <= 63;
+  // Blocks moving up with pairs, H up to 7 (the upper row's pixel in bit H), F up to 4 (cells
+  // of at most 16 bits) and no walk that can fail.
+  p.blocks = upward && p.pairs && k.H <= 7 && cell_bits <= 16 && !may_fail;
+  // The pair cache takes half of the single keys' room, and with blocks the quad, pair and
+  // single caches take half a megabyte each.
+  if (p.hashed) p.cache_bits = fitted_bits(p.blocks ? 15 : p.pairs ? 16 : 17, pixels);
+  if (p.pairs) p.pair_bits = fitted_bits(p.blocks ? 15 : 16, pixels);
+  if (p.blocks) p.quad_bits = fitted_bits(15, pixels);
+  return p;
+}
+
+// The column codes of a pass, one per column x in lo .. end - 1 (lo <= 0 and end past nc leave
+// room for the boxes at the edges, the widest spread and the last 8-byte and 32-byte loads): for
+// row l, bit b of a code is the pixel of row l + drmax - b; columns outside the image hold the
+// outside value in every bit. Row words are spread into them 8, 32 or 64 columns at a time.
+class ColumnCodes {
+ public:
+  ColumnCodes(const IMGBIN& in, const KeyLayout& k, RowPassPlan::Codes by, bool upward)
+      : in_(in),
+        by_(by),
+        upward_(upward),
+        outside_(outside_of(in)),
+        H_(k.H),
+        lo_(std::min<int64_t>(0, k.dcmin)),
+        end_(std::max<int64_t>({int64_t(in.nc()) + k.dcmin + 64, 32 * int64_t(in.wpr), in.nc()})),
+        box_(k.dcmin),
+        out_(outside_of(in) ? uint8_t((1u << k.H) - 1) : 0),
+        full_(0x0101010101010101ull * ((1u << k.H) - 1)),
+        outside_row_(in.wpr > 0 ? in.wpr : 1, outside_of(in) ? ~0u : 0u) {
+    codes_.assign(static_cast<size_t>(end_ - lo_), out_);
+    col_ = codes_.data() - lo_;
+  }
+
+  // The codes of the box of the first pixel (column dcmin); pixel c's start c further.
+  const uint8_t* boxes() const { return col_ + box_; }
+  // Eight codes that are all white.
+  uint64_t full() const { return full_; }
+
+  // Row r enters the codes at bit 0 (moving down) or at bit H - 1 (moving up).
+  void shift_in(int64_t r) {
+    const uint32_t* row = row_of(r);
+    const int nc = in_.nc();
+    if (by_ != RowPassPlan::Codes::bytes) {  // 32 or 64 columns at a time
+      (by_ == RowPassPlan::Codes::avx512 ? shift_in_avx512 : shift_in_avx2)(row, in_.wpr, col_, H_,
+                                                                            upward_);
+      for (int x = nc; x < 32 * in_.wpr; x++) col_[x] = out_;
+      return;
+    }
+    const int groups = (nc + 7) / 8;
+    for (int g = 0; g < groups; g++) {
+      const uint64_t s = spread.v[(row[g >> 2] >> (24 - 8 * (g & 3))) & 0xFFu];
+      const uint64_t v = load64(col_ + 8 * g);
+      store64(col_ + 8 * g, upward_ ? ((v >> 1) & 0x7F7F7F7F7F7F7F7Full) | (s << (H_ - 1))
+                                    : (((v << 1) & 0xFEFEFEFEFEFEFEFEull) | s) & full_);
+    }
+    for (int x = nc; x < 8 * groups; x++) col_[x] = out_;
+  }
+  // Row r enters at bit H (H at most 7), above the rows the codes hold (AVX2).
+  void add_above(int64_t r) {
+    const uint8_t top = static_cast<uint8_t>(1u << H_), top_out = outside_ ? top : 0;
+    for (int64_t x = lo_; x < 0; x++) col_[x] |= top_out;
+    merge_in_avx2(row_of(r), in_.wpr, col_, H_);
+    for (int64_t x = in_.nc(); x < end_; x++)
+      col_[x] = static_cast<uint8_t>((col_[x] & ~top) | top_out);
+  }
+  // Every code moves down a bit (AVX2).
+  void halve() { halve_codes(codes_.data(), codes_.size()); }
+
+ private:
+  const uint32_t* row_of(int64_t r) const {
+    return (r >= 0 && r < in_.nl()) ? in_.rows[r] : outside_row_.data();
+  }
+
+  const IMGBIN& in_;
+  const RowPassPlan::Codes by_;
+  const bool upward_, outside_;
+  const int H_;
+  const int64_t lo_, end_, box_;
+  const uint8_t out_;    // the code of a column outside the image
+  const uint64_t full_;  // eight white codes
+  const std::vector<uint32_t> outside_row_;
+  std::vector<uint8_t> codes_;
+  uint8_t* col_;  // the code of column x at col_[x]
+};
+
 // The tree pass by the cache of leaf words by key: rows from the top or, upward, from the
-// bottom. Keys beyond a direct table also have the word walk, and the rows take one way or the
-// other as RowWays says (both give the same words).
-//
-// The pass keeps a column code per column (xlo .. xend - 1): for row l, bit b of a code is the
-// pixel of row l + drmax - b. Row words are spread into them 8, 32 or 64 columns at a time, keys
-// are loaded 8 columns at a time, and uniform spans are sought 32 at a time.
+// bottom, the ways and kernels its plan says. Keys beyond a direct table also have the word walk,
+// and the rows take one way or the other as RowWays says (both give the same words). Keys are
+// loaded from the column codes 8 columns at a time, and uniform spans sought 32 at a time.
 template <class Out>
 class CachedRowPass {
   static_assert(std::is_base_of<LeafRows, Out>::value, "an output derives from LeafRows");
 
  public:
   CachedRowPass(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
-                const KeyLayout& k, Progress& progress, KernelLevels lv, bool upward, Out& out)
+                const KeyLayout& k, const RowPassPlan& plan, Progress& progress, bool upward,
+                Out& out)
       : in_(in),
         window_(window),
         nodes_(nodes),
         k_(k),
+        plan_(plan),
         progress_(progress),
         out_(out),
-        lv_(lv),
         upward_(upward),
+        outside_(outside_of(in)),
         nl_(in.nl()),
         nc_(in.nc()),
-        H_(k.H),
-        n_(static_cast<uint32_t>(window.n())),
-        outside_((in.backg & 1u) != 0),
-        code_out_(outside_ ? uint8_t((1u << H_) - 1) : 0),
-        repH_(0x0101010101010101ull * ((1u << H_) - 1)),
-        xlo_(std::min<int64_t>(0, k.dcmin)),
-        xend_(std::max<int64_t>({int64_t(nc_) + k.dcmin + 64, 32 * int64_t(in.wpr), nc_})),
-        codes_(static_cast<size_t>(xend_ - xlo_), code_out_),
-        col_(codes_.data() - xlo_),
-        outside_row_(in.wpr > 0 ? in.wpr : 1, outside_ ? ~0u : 0u),
-        hashed_(k.bits > LeafCache::kDirectBits),
-        may_fail_(walk_may_fail(window, nodes)),
-        // Pairs of pixels by one key when the cache is hashed, pext is there, and the pair's key
-        // fits: boxes at most 7 columns wide and at most 63 bits for the two.
-        by_pairs_(lv.avx2 && hashed_ && k.W <= 7 &&
-                  __builtin_popcountll(k.mask | (k.mask << 8)) <= 63),
-        // Moving up with pairs, F up to 4 (cells of at most 16 bits) and no walk that can fail,
-        // rows may go two at a time by 2 x 2 blocks (see two_rows).
-        by_quads_(upward && by_pairs_ && H_ <= 7 && out.cell_bits() <= 16 && !may_fail_),
-        cache_(k.bits, fitted_bits(cache_hash_bits(by_pairs_, by_quads_), int64_t(nl_) * nc_)),
-        keys_(nc_),
-        by_table_(keys_by_table_of(k.W)),
-        leaves_table_(leaves_by_table_of(k.W)),
-        // A key of 64 bits is never direct, so the white key is only formed below 64.
-        white_key_(k.bits < 64 ? (uint64_t(1) << k.bits) - 1 : ~uint64_t(0)),
-        // Keys of at most five bits with AVX2, when no walk can fail: every key's word is known
-        // before the pass and the rows take the vector path.
-        small_keys_(lv.avx2 && k.bits <= 5 && !may_fail_),
-        ways_(hashed_, by_quads_) {
-    for (int j = 0; j < k.W; j++) std::memcpy(lut_[j], k.lut[j].data(), sizeof lut_[j]);
-    if (small_keys_) fill_small_keys();
-    const int64_t pixels = int64_t(nl_) * nc_;
-    if (by_pairs_) pairs_.reset(new PairCache(fitted_bits(by_quads_ ? 15 : 16, pixels)));
-    if (by_quads_) quads_.reset(new QuadCache(fitted_bits(15, pixels)));
+        codes_(in, k, plan.codes, upward),
+        cache_(k.bits, plan.cache_bits),
+        keys_(static_cast<size_t>(in.nc())),
+        ways_(plan.hashed, plan.blocks) {
+    if (plan.small_keys) fill_small_keys();
+    if (plan.pairs) pairs_.reset(new PairCache(plan.pair_bits));
+    if (plan.blocks) quads_.reset(new QuadCache(plan.quad_bits));
   }
 
   void run() {
     if (upward_) {
-      for (int64_t r = nl_ - 1 + k_.drmax; r >= nl_ - 1 + k_.drmin; r--) shift_in(r);
+      for (int64_t r = nl_ - 1 + k_.drmax; r >= nl_ - 1 + k_.drmin; r--) codes_.shift_in(r);
       for (int l = nl_ - 1; l >= 0; l--) {
-        if (l < nl_ - 1) shift_in(l + k_.drmin);
+        if (l < nl_ - 1) codes_.shift_in(l + k_.drmin);
         l -= make_rows(l, l >= 1) - 1;
       }
     } else {
-      for (int64_t r = k_.drmin; r <= k_.drmax; r++) shift_in(r);
+      for (int64_t r = k_.drmin; r <= k_.drmax; r++) codes_.shift_in(r);
       for (int l = 0; l < nl_; l++) {
-        if (l > 0) shift_in(l + k_.drmax);
+        if (l > 0) codes_.shift_in(l + k_.drmax);
         make_rows(l, false);
       }
     }
   }
 
  private:
-  // Hash bits of the single keys' cache when hashed: the pair cache takes half of its room, and
-  // with blocks the quad, pair and single caches take half a megabyte each.
-  static int cache_hash_bits(bool pairs, bool quads) { return quads ? 15 : pairs ? 16 : 17; }
-
   // Row l, or rows l and l - 1 by blocks (when pair), the way RowWays says; returns the number
   // made.
   int make_rows(int l, bool pair) {
@@ -131,29 +224,11 @@ class CachedRowPass {
     return 1;
   }
 
-  // Row r enters the codes at bit 0 (moving down) or at bit H - 1 (moving up).
-  void shift_in(int64_t r) {
-    const uint32_t* row = (r >= 0 && r < nl_) ? in_.rows[r] : outside_row_.data();
-    if (lv_.avx2) {  // 32 or 64 columns at a time
-      (lv_.avx512 ? shift_in_avx512 : shift_in_avx2)(row, in_.wpr, col_, H_, upward_);
-      for (int x = nc_; x < 32 * in_.wpr; x++) col_[x] = code_out_;
-      return;
-    }
-    const int groups = (nc_ + 7) / 8;
-    for (int g = 0; g < groups; g++) {
-      const uint64_t s = spread.v[(row[g >> 2] >> (24 - 8 * (g & 3))) & 0xFFu];
-      const uint64_t v = load64(col_ + 8 * g);
-      store64(col_ + 8 * g, upward_ ? ((v >> 1) & 0x7F7F7F7F7F7F7F7Full) | (s << (H_ - 1))
-                                    : (((v << 1) & 0xFEFEFEFEFEFEFEFEull) | s) & repH_);
-    }
-    for (int x = nc_; x < 8 * groups; x++) col_[x] = code_out_;
-  }
-
   // The walk of a key the cache lacks, and the cache's leaf word of a key; walker() and getter()
   // give them to the caches and kernels.
   uint32_t walk(uint64_t key) {
     new_keys_++;
-    return walk_key(nodes_.node, k_.pos.data(), n_, key, outside_);
+    return walk_key(nodes_.node, k_.pos.data(), static_cast<uint32_t>(window_.n()), key, outside_);
   }
   auto walker() {
     return [this](uint64_t key) { return walk(key); };
@@ -176,10 +251,10 @@ class CachedRowPass {
   }
 
   void keys_of(const uint8_t* b, int count) {
-    if (lv_.avx2)
+    if (plan_.pext)
       keys_by_pext(b, count, k_.mask, keys_.data());
     else
-      by_table_(b, count, lut_, keys_.data());
+      keys_by_table_of(k_.W)(b, count, k_.lut, keys_.data());
   }
 
   // Leaf words of count pixels whose boxes start at b, b + 1, ...
@@ -194,10 +269,10 @@ class CachedRowPass {
       const LeafMiss miss{
           [](void* self, uint64_t key) { return static_cast<CachedRowPass*>(self)->get(key); },
           this};
-      if (lv_.avx2)
+      if (plan_.pext)
         leaves_by_pext(b, count, k_.mask, cache_.table(), dst, miss);
       else
-        leaves_table_(b, count, lut_, cache_.table(), dst, miss);
+        leaves_by_table_of(k_.W)(b, count, k_.lut, cache_.table(), dst, miss);
     }
   }
 
@@ -210,13 +285,13 @@ class CachedRowPass {
   // Row l by the cache. A row with a progress line due goes pixel by pixel only when a walk may
   // fail (its lines stop at the failing pixel); otherwise the lines follow the row.
   void cache_row(int l) {
-    const uint8_t* box = col_ + k_.dcmin;
+    const uint8_t* box = codes_.boxes();
     uint32_t* prow = out_.row(l);
     new_keys_ = 0;
     const bool due = progress_.due_within(counter_, nc_);
-    if (due && may_fail_) {
+    if (due && plan_.may_fail) {
       stepped_row(box, prow);
-    } else if (small_keys_) {
+    } else if (plan_.small_keys) {
       if (out_.from_keys(l, box, small_)) {
         lines(due, nc_);
         counter_ += nc_;
@@ -247,13 +322,15 @@ class CachedRowPass {
   int uniform(const uint8_t* box, int g) const {
     const uint8_t* q = box + 32 * g;
     const uint64_t x0 = load64(q), x1 = load64(q + 8), x2 = load64(q + 16), x3 = load64(q + 24);
-    return (x0 & x1 & x2 & x3) == repH_ ? 1 : (x0 | x1 | x2 | x3) == 0 ? 0 : -1;
+    return (x0 & x1 & x2 & x3) == codes_.full() ? 1 : (x0 | x1 | x2 | x3) == 0 ? 0 : -1;
   }
   // The leaf word of pixels whose boxes are all white (1) or all black (0), found when first
   // needed.
   uint32_t uniform_leaf(int white) {
     if (!have_uniform_[white]) {
-      uniform_leaf_[white] = get(white ? white_key_ : 0);
+      // A key of 64 bits is never direct, so the white key is only formed below 64.
+      const uint64_t white_key = k_.bits < 64 ? (uint64_t(1) << k_.bits) - 1 : ~uint64_t(0);
+      uniform_leaf_[white] = get(white ? white_key : 0);
       have_uniform_[white] = true;
     }
     return uniform_leaf_[white];
@@ -293,7 +370,7 @@ class CachedRowPass {
     int failed = -1;
     for (int w = 0; w < nwords && failed < 0; w++) {
       const uint64_t all = 64 * (w + 1) <= nc_ ? ~uint64_t(0) : (uint64_t(1) << (nc_ % 64)) - 1;
-      const uint64_t f = words_->word(w, all, l % H_, prow + 64 * w);
+      const uint64_t f = words_->word(w, all, l % k_.H, prow + 64 * w);
       if (f != 0) failed = 64 * w + __builtin_ctzll(f);
     }
     if (failed >= 0 || progress_.due_within(counter_, nc_)) {
@@ -310,61 +387,40 @@ class CachedRowPass {
   // (H at most 7), the two rows made from the quad cache, and the codes then moved down a bit
   // (those of row l - 1). The pair cache serves the blocks the quad cache lacks.
   void two_rows(int l) {
-    const int64_t r = l - 1 + k_.drmin;
-    const uint32_t* row = (r >= 0 && r < nl_) ? in_.rows[r] : outside_row_.data();
-    const uint8_t top = static_cast<uint8_t>(1u << H_), top_out = outside_ ? top : 0;
-    for (int64_t x = xlo_; x < 0; x++) col_[x] |= top_out;
-    merge_in_avx2(row, in_.wpr, col_, H_);
-    for (int64_t x = nc_; x < xend_; x++)
-      col_[x] = static_cast<uint8_t>((col_[x] & ~top) | top_out);
+    codes_.add_above(l - 1 + k_.drmin);
     new_keys_ = 0;
     const bool due = progress_.due_within(counter_, 2 * int64_t(nc_));
     uint32_t* low = out_.row(l);
     uint32_t* up = out_.row(l - 1);
     auto get = getter();
-    leaves_by_quads(col_ + k_.dcmin, nc_, k_.mask, out_.cell_bits(), *quads_, *pairs_, get, low,
-                    up);
+    leaves_by_quads(codes_.boxes(), nc_, k_.mask, out_.cell_bits(), *quads_, *pairs_, get, low, up);
     lines(due, 2 * int64_t(nc_));
     counter_ += 2 * int64_t(nc_);
     ways_.cached(2, 2 * int64_t(nc_), new_keys_);
     out_.done(l);
     out_.done(l - 1);
-    halve_codes(codes_.data(), codes_.size());
+    codes_.halve();
   }
 
   const IMGBIN& in_;
   const VETOR<PONTOI2>& window_;
   const ZoomNodeList& nodes_;
   const KeyLayout& k_;
+  const RowPassPlan plan_;
   Progress& progress_;
   Out& out_;
-  const KernelLevels lv_;
-  const bool upward_;
-  const int nl_, nc_, H_;
-  const uint32_t n_;  // window entries
-  const bool outside_;
-  const uint8_t code_out_;
-  const uint64_t repH_;
-  const int64_t xlo_, xend_;
-  std::vector<uint8_t> codes_;
-  uint8_t* const col_;  // the code of column x at col_[x]
-  const std::vector<uint32_t> outside_row_;
-  const bool hashed_;
-  std::unique_ptr<WordWalk> words_;  // for a hashed cache, made by the first walked row
-  const bool may_fail_, by_pairs_, by_quads_;
+  const bool upward_, outside_;
+  const int nl_, nc_;
+  ColumnCodes codes_;
   LeafCache cache_;
   std::vector<uint64_t> keys_;
-  const KeysByTable by_table_;
-  const LeavesByTable leaves_table_;
-  const uint64_t white_key_;
-  const bool small_keys_;
   RowWays ways_;
-  uint64_t lut_[8][256];
   SmallKeys small_;
   std::unique_ptr<PairCache> pairs_;
   std::unique_ptr<QuadCache> quads_;
-  int64_t new_keys_ = 0;  // walks for keys the cache lacked
-  int64_t counter_ = 0;   // pixels done
+  std::unique_ptr<WordWalk> words_;  // for a hashed cache, made by the first walked row
+  int64_t new_keys_ = 0;             // walks for keys the cache lacked
+  int64_t counter_ = 0;              // pixels done
   uint32_t uniform_leaf_[2] = {};
   bool have_uniform_[2] = {false, false};
 };
@@ -386,19 +442,17 @@ void leaves_plain(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNode
   }
 }
 
-// Leaf rows of the whole input by the pass's kernels; a window whose live entries do not fit the
-// cache's box takes the plain walk.
+// Leaf rows of the whole input at level, the way plan_row_pass says.
 template <class Out>
-void leaves_by_tier(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
-                    Progress& progress, KernelLevels lv, bool upward, Out& out) {
-  if (!lv.plain) {
-    KeyLayout k = key_layout(in, window, nodes);
-    if (k.usable) {
-      CachedRowPass<Out>(in, window, nodes, k, progress, lv, upward, out).run();
-      return;
-    }
-  }
-  leaves_plain(in, window, nodes, progress, upward, out);
+void leaf_rows(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
+               Progress& progress, vistelmo::Isa level, bool upward, Out& out) {
+  const KeyLayout k = key_layout(in, window, nodes);
+  const RowPassPlan plan = plan_row_pass(level, k, walk_may_fail(window, nodes), upward,
+                                         out.cell_bits(), int64_t(in.nl()) * in.nc());
+  if (plan.cached)
+    CachedRowPass<Out>(in, window, nodes, k, plan, progress, upward, out).run();
+  else
+    leaves_plain(in, window, nodes, progress, upward, out);
 }
 
 }  // namespace detail

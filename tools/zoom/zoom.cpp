@@ -13,16 +13,16 @@ namespace kelt {
 
 using namespace detail;
 
-KernelLevels KernelLevels::of(Tier tier) {
-  KernelLevels lv;
-  lv.plain = tier == Tier::plain;
-  if (tier == Tier::dispatched) {
-    const vistelmo::Isa now = vistelmo::current_isa();
-    lv.avx2 = now >= vistelmo::Isa::kAvx2;
-    lv.avx512 = now >= vistelmo::Isa::kAvx512;
-    lv.vbmi = now >= vistelmo::Isa::kAvx512Vbmi;
+vistelmo::Isa detail::level_of(Tier tier) {
+  switch (tier) {
+    case Tier::dispatched:
+      return vistelmo::current_isa();
+    case Tier::portable:
+      return vistelmo::Isa::kSse2;
+    case Tier::plain:
+      break;
   }
-  return lv;
+  return vistelmo::Isa::kPlain;
 }
 
 bool windowbit(const IMGBIN& in, const VETOR<PONTOI2>& window, int row, int col, int k) {
@@ -66,8 +66,8 @@ struct PatternRows : LeafRows {
 // (two for the 2 x 2 blocks).
 class ExpandedRows : public LeafRows {
  public:
-  ExpandedRows(ZoomSink& sink, int F, int nc, int wpr, KernelLevels lv)
-      : sink_(sink), ex_(F, nc, wpr, lv), F_(F), nc_(nc), wpr_(wpr), band_(2 * size_t(nc)) {}
+  ExpandedRows(ZoomSink& sink, int F, int nc, int wpr, vistelmo::Isa level)
+      : sink_(sink), ex_(F, nc, wpr, level), F_(F), nc_(nc), wpr_(wpr), band_(2 * size_t(nc)) {}
   uint32_t* row(int l) { return band_.data() + static_cast<size_t>(l & 1) * nc_; }
   void done(int l) {
     ex_.row(row(l), sink_.rows(l), sink_.file_order());
@@ -108,7 +108,7 @@ void applyfilter_with(const IMGBIN& in, const VETOR<PONTOI2>& window, const Zoom
   vistelmo::prefault(pattern.data, sizeof(uint32_t) * static_cast<size_t>(pattern.n()));
   Progress progress(progress_file, int64_t(in.nl()) * in.nc());
   PatternRows out(pattern);
-  leaves_by_tier(in, window, nodes, progress, KernelLevels::of(tier), false, out);
+  leaf_rows(in, window, nodes, progress, level_of(tier), false, out);
   progress.done();
 }
 
@@ -159,9 +159,9 @@ void zoom(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& no
   }
   Progress progress(progress_file, int64_t(nl) * nc);
   const int wpr = static_cast<int>((int64_t(nc) * F + 31) / 32);
-  const KernelLevels lv = KernelLevels::of(tier);
-  ExpandedRows out(sink, F, nc, wpr, lv);
-  leaves_by_tier(in, window, nodes, progress, lv, true, out);
+  const vistelmo::Isa level = level_of(tier);
+  ExpandedRows out(sink, F, nc, wpr, level);
+  leaf_rows(in, window, nodes, progress, level, true, out);
   progress.done();
 }
 

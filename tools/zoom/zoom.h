@@ -54,8 +54,8 @@ void expand_portable(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out);
 void expand_plain(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out);
 
 // Instruction sets of the row kernels: the level the library's kernels run at when the pass
-// starts (the processor's, capped by VISTELMO_ISA, lowered by a ScopedIsa), plain x86-64, or the
-// plain per-pixel walk and expansion.
+// starts (the processor's, capped by VISTELMO_ISA, lowered by a ScopedIsa; at the plain level,
+// the plain walk and expansion), plain x86-64, or the plain per-pixel walk and expansion.
 enum class Tier { dispatched, portable, plain };
 
 // Receives the output rows of the fused pass, F per input row.

@@ -10,6 +10,7 @@
 
 #include "foundation/erro.h"
 #include "images/images.h"
+#include "processing/kernels/isa.h"
 #include "tools/zoom/zoom.h"
 
 namespace kelt {
@@ -17,21 +18,19 @@ namespace detail {
 
 inline constexpr const char* kErrIndex = "Erro VETOR::operator() - Indice invalido";
 
-// What one pass's row kernels may use, decided once at its start: the tier, and for the
-// dispatched tier the level kernels run at now (the processor's, capped by VISTELMO_ISA, lowered
-// by a ScopedIsa).
-struct KernelLevels {
-  bool plain = false;   // the per-pixel walk and expansion
-  bool avx2 = false;    // AVX2 with BMI2: pext keys, small keys, pairs and blocks, expansions
-  bool avx512 = false;  // AVX-512: codes shifted in 64 columns at a time
-  bool vbmi = false;    // AVX-512 VBMI: the F = 3 expansion
-  static KernelLevels of(Tier tier);
-};
+// The level a pass's row kernels run at, read once at its start: for the dispatched tier the
+// level the library's kernels run at now (the processor's, capped by VISTELMO_ISA, lowered by a
+// ScopedIsa), plain x86-64 (kSse2) for the portable tier, kPlain for the plain one. At kPlain no
+// kernel runs: the pass walks the tree for each pixel and expands pixel by pixel.
+vistelmo::Isa level_of(Tier tier);
+
+// The value of pixels outside the image.
+inline bool outside_of(const IMGBIN& in) { return (in.backg & 1u) != 0; }
 
 inline bool pixel(const IMGBIN& in, int64_t r, int64_t c) {
   if (r >= 0 && r < in.nl() && c >= 0 && c < in.nc())
     return ((in.rows[r][c >> 5] >> (31 - (c & 31))) & 1u) != 0;
-  return (in.backg & 1u) != 0;
+  return outside_of(in);
 }
 
 // Progress lines at every step-th pixel (step at least 1), and 100 at the end.
