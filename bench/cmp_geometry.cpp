@@ -294,6 +294,26 @@ void more_zooms(const IMGGRY& a, const IMGFLT& f, const IMGCOR& rgb) {
   }
 }
 
+// The grey x0.5 area zoom of a and of a picture twice its side (at the default size 4 MB and
+// 16 MB read, past the caches), each result fresh as the call returns it.
+void halvings(const IMGGRY& a) {
+  const int side = a.nl;
+  for (int n : {side, 2 * side}) {
+    const std::string label = fmt("zoomnp IMGGRY x0.5 %gx%g vs resize AREA", n, n);
+    if (!selected(label)) continue;
+    const IMGGRY big = n == side ? IMGGRY() : grey_image(n, n);
+    const IMGGRY& s = n == side ? a : big;
+    row(
+        label, 1.2, [&] { return zoomnp(s, n / 2, n / 2); },
+        [&] {
+          cv::Mat r;
+          cv::resize(view(s), r, cv::Size(n / 2, n / 2), 0, 0, cv::INTER_AREA);
+          return r;
+        },
+        other_grid());
+  }
+}
+
 void zooms(const IMGGRY& a, const IMGFLT& f, const IMGCOR& rgb) {
   int n2 = 2 * a.nl, m2 = 2 * a.nc, nh = a.nl / 2, mh = a.nc / 2;
   {
@@ -363,9 +383,7 @@ void zooms(const IMGGRY& a, const IMGFLT& f, const IMGCOR& rgb) {
         [&] { return warp(rgb, m, cv::Size(m2, n2), cv::INTER_LINEAR, cv::BORDER_REPLICATE); },
         same());
   }
-  row(
-      "zoomnp IMGGRY x0.5 vs resize AREA", 1.2, [&] { return zoomnp(a, nh, mh); },
-      [&] { return area(a, nh, mh); }, other_grid());
+  halvings(a);
   row(
       "zoomfat IMGFLT x0.5 vs resize AREA", 1.5, [&] { return zoomfat(f, 0.5, 0.5); },
       [&] { return area(f, nh, mh); }, other_grid());

@@ -193,9 +193,8 @@ constexpr ResampleKernels table() {
 constexpr ResampleKernels kKernels = table();
 }  // namespace avx512_resample
 
-// With VBMI, the byte pair means of 64 a step: measured 0.146 ms against the AVX2 level's 0.185 on
-// zoomfat IMGGRY x0.5 (3.99 against 3.83 ms on the x0.5,x1 row, within the noise); and the colour
-// pair means, 21 pixels a step.
+// With VBMI, the byte pair means of 64 a step, typed (resample_means.h gives the figure against
+// the shared body at 64 bytes); and the colour pair means, 21 pixels a step.
 namespace avx512vbmi_resample {
 constexpr ResampleKernels table() {
   ResampleKernels k = avx512_resample::kKernels;

@@ -16,8 +16,8 @@ constexpr int kSteps = kGroup / kLanes;
 
 // Positions and values as the scalar rules take them: v clamped to [lo, hi] (NaN to lo); floored;
 // rounded with halves away from zero, for |v| <= kFar (v + copysign(kHalfDown, v) truncated);
-// round_index (clamped within +-kFar, rounded so, truncated); and round_to_byte (clamped to
-// [0, 255], NaN to 0, plus kHalfDown, truncated).
+// and round_index (clamped within +-kFar, rounded so, truncated). Bytes as round_to_bytes
+// (vector_ops_body.h) makes them.
 [[gnu::always_inline]] inline Doubles clamp(Doubles v, double lo, double hi) {
   return min_f64(max_f64(v, splat<Doubles>(lo)), splat<Doubles>(hi));
 }
@@ -31,12 +31,9 @@ constexpr int kSteps = kGroup / kLanes;
 [[gnu::always_inline]] inline Ints round_indices(Doubles v) {
   return trunc_f64_i32(round_half_away(clamp(v, -kFar, kFar)));
 }
-[[gnu::always_inline]] inline Ints round_bytes(Doubles v) {
-  return trunc_f64_i32(clamp(v, 0, 255) + splat<Doubles>(kHalfDown));
-}
 // kLanes values stored as the pixel type: round_to_byte, or rounded to float.
 [[gnu::always_inline]] inline void store_pixels(unsigned char* out, Doubles v) {
-  store_i32_u8(out, round_bytes(v));
+  store_i32_u8(out, round_to_bytes(v));
 }
 [[gnu::always_inline]] inline void store_pixels(float* out, Doubles v) {
   store_vector(out, f64_to_f32(v));
@@ -139,7 +136,7 @@ struct Lanes {
   }
   // The same for bytes: clamped to [0, 255] (NaN to 0), plus kHalfDown, truncated.
   static Ints blend_bytes(const Doubles w[4], const Doubles s[4]) {
-    return round_bytes(blend_sum(w, s));
+    return round_to_bytes(blend_sum(w, s));
   }
   // Samples of edge group g, step h, from lane values v: the outside value where sample n lies off
   // the block.

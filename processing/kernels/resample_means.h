@@ -68,7 +68,10 @@ struct PairIndex {
 };
 inline constexpr PairIndex kPairIndex{};
 
-// 64 a step: the pairs' bytes gathered apart, then averaged; the last step under masks.
+// 64 a step: the pairs' bytes gathered apart, then averaged; the last step under masks. The
+// shared body built at 64 bytes (resample_means_body.h, words split and averaged, then narrowed)
+// measured 0.195-0.211 ms against this one's 0.171-0.193 on zoomfat IMGGRY x0.5 of 2048 x 2048,
+// alternating runs (the x0.5,x1 row within the noise).
 __attribute__((target(VISTELMO_TARGET_AVX512VBMI))) inline void pair_means(unsigned char* out,
                                                                            const unsigned char* src,
                                                                            int n) {

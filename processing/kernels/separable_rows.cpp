@@ -1,10 +1,10 @@
 // The passes of the separable filters built for each level, and the choice among them.
-#include "processing/kernels/separable_rows.h"
-
-#include <immintrin.h>
+#include "processing/kernels/intrinsics.h"
 
 #include <cstring>
 #include <type_traits>
+
+#include "processing/kernels/separable_rows.h"
 
 #include "images/colour_internal.h"
 #include "processing/kernels/isa.h"
@@ -20,6 +20,8 @@ namespace sse2_separable {
 namespace {
 using V = V2;
 constexpr int kColumnUnroll = 4;
+#include "processing/kernels/vector_ops_body.h"
+// (after the vector operations)
 #include "processing/kernels/separable_rows_body.h"
 }  // namespace
 }  // namespace sse2_separable
@@ -29,6 +31,8 @@ namespace avx2_separable {
 namespace {
 using V = V4;
 constexpr int kColumnUnroll = 4;
+#include "processing/kernels/vector_ops_body.h"
+// (after the vector operations)
 #include "processing/kernels/separable_rows_body.h"
 }  // namespace
 }  // namespace avx2_separable
@@ -39,6 +43,8 @@ namespace avx512_separable {
 namespace {
 using V = V8;
 constexpr int kColumnUnroll = 8;
+#include "processing/kernels/vector_ops_body.h"
+// (after the vector operations)
 #include "processing/kernels/separable_rows_body.h"
 }  // namespace
 }  // namespace avx512_separable

@@ -1,8 +1,8 @@
 // The passes of separable_rows.h, included once per level by separable_rows.cpp inside that
 // level's namespace and target region. The includer brings <immintrin.h>, <cstring>,
-// <type_traits>, colour_internal.h, separable_rows.h and vector_ops.h and defines V (the vector
-// of doubles) and kColumnUnroll (vectors of sums a block in the two-row column pass). Every
-// build forms the same sums in the same order.
+// <type_traits>, colour_internal.h, separable_rows.h and vector_ops.h, defines V (the vector of
+// doubles) and kColumnUnroll (vectors of sums a block in the two-row column pass) and includes
+// vector_ops_body.h in the namespace first. Every build forms the same sums in the same order.
 
 template <class V>
 [[gnu::always_inline]] inline V load(const double* p) {
@@ -186,19 +186,14 @@ struct BytesAvx2 : BytesPlain {
   }
 };
 
-// Sums to bytes as round_to_byte gives them, a vector at a time: clamped to [0, 255] (below 0,
-// -inf and NaN to 0), then rounded with halves away from zero as kHalfDown does.
+// Sums to bytes as round_to_byte gives them, a vector at a time (round_to_bytes).
 struct BytesVector : BytesPlain {
-  typedef int I __attribute__((vector_size(sizeof(V) / 2)));
   typedef unsigned char B __attribute__((vector_size(sizeof(V) / 8)));
   template <class W, int U>
   static void put(const W* v, unsigned char* d) {
-    const V zero = V{}, top = V{} + 255.0;
 #pragma GCC unroll 16
     for (int u = 0; u < U; u++) {
-      const V c = v[u] > zero ? (v[u] < top ? v[u] : top) : zero;
-      const I i = __builtin_convertvector(c + kHalfDown, I);
-      const B b = __builtin_convertvector(i, B);
+      const B b = __builtin_convertvector(round_to_bytes(v[u]), B);
       std::memcpy(d + u * sizeof b, &b, sizeof b);
     }
   }

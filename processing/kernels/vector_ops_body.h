@@ -4,6 +4,12 @@
 // its caller's target, always inlined or not); vector_ops.h holds the copy for code outside the
 // target regions. Needs <immintrin.h>, <cstddef>, <cstdint> and <utility>.
 
+// 0.5 less half an ulp of 0.5 (0.5 - 2^-54). For |v| <= 2^52, trunc(v + copysign(kHalfDown, v))
+// is v rounded with halves away from zero: a tie k - 0.5 gives k - 2^-54 before rounding, which
+// rounds to k (the sum is exact or rounds up to the next integer only from a half), and nothing
+// below a half rounds across. Round-to-byte: min(v, 255) + kHalfDown truncated.
+constexpr double kHalfDown = 0.49999999999999994;
+
 // A V read or written as one move at any alignment (a byte copy into a vector held in memory may
 // go in 16-byte pieces, and a wide load of it then waits for both).
 template <class V>
@@ -244,6 +250,14 @@ template <class D>
     return (I)_mm512_cvttpd_epi32((__m512d)v);
   else
     return (I)_mm256_cvttpd_epi32((__m256d)v);
+}
+
+// round_to_byte of 4 or 8 doubles (8 need AVX-512 F) as ints: clamped to [0, 255] (NaN to 0),
+// plus kHalfDown, truncated.
+template <class D>
+[[gnu::always_inline]] inline typename VectorOf<int32_t, sizeof(D) / 2>::type round_to_bytes(D v) {
+  const D clamped = min_f64(max_f64(v, splat<D>(0.0)), splat<D>(255.0));
+  return trunc_f64_i32(clamped + splat<D>(kHalfDown));
 }
 
 // 4 or 8 bytes or words from p widened to ints I (8 need AVX2), and ints within [0, 255] stored

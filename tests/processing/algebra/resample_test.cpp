@@ -35,7 +35,7 @@ constexpr int kLanes = 4;
 void roundings(const double* v, int* index, int* byte) {
   const Doubles x = load_vector<Doubles>(v);
   store_vector(index, round_indices(x));
-  store_vector(byte, round_bytes(x));
+  store_vector(byte, round_to_bytes(x));
 }
 }  // namespace vistelmo::avx2_rounding
 VISTELMO_TARGET_END
@@ -54,7 +54,7 @@ constexpr int kLanes = 8;
 void roundings(const double* v, int* index, int* byte) {
   const Doubles x = load_vector<Doubles>(v);
   store_vector(index, round_indices(x));
-  store_vector(byte, round_bytes(x));
+  store_vector(byte, round_to_bytes(x));
 }
 }  // namespace vistelmo::avx512_rounding
 VISTELMO_TARGET_END
