@@ -1,6 +1,8 @@
 // Image file type codes from a name's suffix and from a file's content.
 #include "formats/filetype.h"
 
+#include "formats/filetype_internal.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "foundation/binary_internal.h"
 #include "foundation/erro.h"
 #include "foundation/file_internal.h"
-#include "foundation/read_once_internal.h"
 #include "foundation/tokens.h"
 
 using vistelmo::get16;
@@ -26,7 +27,7 @@ const char* const kTipoDesconhecido =
     "Erro TipoImg - Formato deve ser JPG ou um dos nao-compactados: BMP-1bit ou TGA-8bits ou "
     "TGA-24bits ou .TXT (MAT) ou .IMG ou .AVIou PBM ou PGM ou PPM";
 
-const int kHeaderBytes = 192;
+const size_t kHeaderBytes = 192;
 
 // True when "%d" converts exactly one value from the start of text.
 bool scan_int(const std::string& text, int& v) { return std::sscanf(text.c_str(), "%d", &v) == 1; }
@@ -128,11 +129,34 @@ bool is_text_matrix(const std::string& name) {
   return first && second;
 }
 
-int magic_code(const std::string& text, const Magic* begin, const Magic* end) {
-  for (const Magic* m = begin; m != end; ++m)
-    if (text == m->text) return m->tipo;
+template <size_t N>
+int magic_code(const std::string& text, const Magic (&magics)[N]) {
+  for (const Magic& m : magics)
+    if (text == m.text) return m.tipo;
   return 0;
 }
+
+// The first bytes of a file, read as far as a test asks: a pipe whose writer keeps it open after
+// a short file is not waited on for bytes no test looks at. Bytes past the end read as zeros.
+class Header {
+ public:
+  explicit Header(FILE* f) : f_(f) {}
+  // The header, its first n <= kHeaderBytes bytes read.
+  const uint8_t* first(size_t n) {
+    if (n > read_ && !ended_) {
+      const size_t got = std::fread(h_ + read_, 1, n - read_, f_);
+      ended_ = got < n - read_;
+      read_ += got;
+    }
+    return h_;
+  }
+
+ private:
+  FILE* f_;
+  uint8_t h_[kHeaderBytes] = {};
+  size_t read_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace
 
@@ -161,27 +185,44 @@ std::string sufixoimg(std::string name, int& tipo, int& num) {
   return name;
 }
 
-int TipoImg(const std::string& name) {
-  // The header and the text-matrix test each open the name: a pipe is read once for both.
-  const vistelmo::ReadOnce once(name);
-  // Zero-filled, so a short file is judged on zeros past its end.
-  uint8_t h[kHeaderBytes] = {};
-  {
-    vistelmo::StdioFile f(name, "rb", kTipoAbertura, "");
-    f.read(h, 1, sizeof h);
-  }
+namespace vistelmo {
 
-  if (is_tga_grey(h)) return TIPO_TGA_GRY;
-  if (is_tga_palette(h)) return TIPO_TGA_PAL;
-  if (is_tga_colour(h)) return TIPO_TGA_COR;
-  if (is_bmp_1bit(h)) return TIPO_BMP;
-  if (is_jpeg(h)) return TIPO_JPG;
-  if (is_avi(h)) return avi_code(h);
+int type_of_content(const std::string& name) {
+  StdioFile f(name, "rb", kTipoAbertura, "");
+  Header header(f);
+  const uint8_t* h = header.first(1);
+  switch (h[0]) {
+    case 0:
+      h = header.first(17);
+      if (is_tga_grey(h)) return TIPO_TGA_GRY;
+      if (is_tga_palette(h)) return TIPO_TGA_PAL;
+      if (is_tga_colour(h)) return TIPO_TGA_COR;
+      break;
+    case 'B':
+      if (is_bmp_1bit(header.first(50))) return TIPO_BMP;
+      break;
+    case 0xFF:
+      if (is_jpeg(header.first(2))) return TIPO_JPG;
+      break;
+    case 'R':
+      if (is_avi(header.first(12))) return avi_code(header.first(kHeaderBytes));
+      break;
+    case 'I':
+      if (int t = magic_code(header_text(header.first(7), 7), kImgMagics)) return t;
+      break;
+    case 'P':
+      if (int t = magic_code(header_text(header.first(2), 2), kAnymapMagics)) return t;
+      break;
+  }
+  f.close();
   if (is_text_matrix(name)) return TIPO_TXT;
-  if (int t = magic_code(header_text(h, 7), std::begin(kImgMagics), std::end(kImgMagics))) return t;
-  if (int t = magic_code(header_text(h, 2), std::begin(kAnymapMagics), std::end(kAnymapMagics)))
-    return t;
   erro(kTipoDesconhecido, "");
+}
+
+}  // namespace vistelmo
+
+int TipoImg(const std::string& name) {
+  return vistelmo::read_by_type(name, [](int tipo) { return tipo; });
 }
 
 void ConvArg(double& x, const std::string& text) {

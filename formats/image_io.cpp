@@ -10,10 +10,10 @@
 #include <cstddef>
 
 #include "formats/filetype.h"
+#include "formats/filetype_internal.h"
 #include "formats/jpeg.h"
 #include "formats/pnm.h"
 #include "foundation/erro.h"
-#include "foundation/read_once_internal.h"
 
 namespace {
 
@@ -69,15 +69,14 @@ struct ReadEntry {
   void (*read)(Img&, const std::string&);
 };
 
-// Reads name with the entry of its type code; a code the table lacks is refused. A pipe is
-// read once: the type test and the reader open what it gave.
+// Reads name with the entry of its type code; a code the table lacks is refused.
 template <class Img, size_t N>
 void read_by_table(Img& img, const std::string& name, const ReadEntry<Img> (&table)[N]) {
-  const vistelmo::ReadOnce once(name);
-  const int tipo = TipoImg(name);
-  for (const ReadEntry<Img>& e : table)
-    if (e.tipo == tipo) return e.read(img, name);
-  refuse_read(name);
+  vistelmo::read_by_type(name, [&](int tipo) {
+    for (const ReadEntry<Img>& e : table)
+      if (e.tipo == tipo) return e.read(img, name);
+    refuse_read(name);
+  });
 }
 
 }  // namespace

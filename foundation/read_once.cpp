@@ -1,12 +1,13 @@
-// Names that cannot be opened twice, read once into an anonymous file.
+// Names that cannot be opened twice, read once as their bytes are asked for.
 #include "foundation/read_once_internal.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/erro.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* kNoMemory = "Erro: Falta memoria";
 
 // The innermost ReadOnce holding bytes on this thread.
-thread_local const ReadOnce* innermost = nullptr;
+thread_local ReadOnce* innermost = nullptr;
 
 // A FIFO gives its bytes to one open. A device keeps the openers' path: one such as
 // /dev/zero never ends.
@@ -27,48 +28,38 @@ bool opens_once(const std::string& name) {
   return stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-// Writes all of p[0, n) to fd; false on failure.
-bool write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// Copies in to out until in ends; a read error ends the bytes as the end of the stream would,
-// so the reader then sees a short file.
-void copy_to_end(int in, int out) {
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t r = read(in, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return;
-    if (!write_all(out, buf, static_cast<size_t>(r))) erro(kNoMemory, "");
-  }
-}
-
 bool read_only(const char* mode) { return mode[0] == 'r' && std::strchr(mode, '+') == nullptr; }
+
+// A stream's place in the bytes of a ReadOnce.
+struct Replay {
+  ReadOnce* source;
+  size_t at;
+};
+
+ssize_t replay_read(void* cookie, char* to, size_t size) {
+  auto* r = static_cast<Replay*>(cookie);
+  const size_t n = r->source->copy(r->at, to, size);
+  r->at += n;
+  return static_cast<ssize_t>(n);
+}
+
+int replay_close(void* cookie) {
+  delete static_cast<Replay*>(cookie);
+  return 0;
+}
 
 }  // namespace
 
-const ReadOnce* ReadOnce::holding(const std::string& name) {
-  for (const ReadOnce* h = innermost; h != nullptr; h = h->outer_)
+ReadOnce* ReadOnce::holding(const std::string& name) {
+  for (ReadOnce* h = innermost; h != nullptr; h = h->outer_)
     if (h->name_ == name) return h;
   return nullptr;
 }
 
 ReadOnce::ReadOnce(const std::string& name) : name_(name) {
   if (holding(name) != nullptr || !opens_once(name)) return;
-  const int in = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return;
-  fd_ = memfd_create("vistelmo-read-once", MFD_CLOEXEC);
-  if (fd_ < 0) erro(kNoMemory, "");
-  copy_to_end(in, fd_);
-  close(in);
+  fd_ = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return;
   outer_ = innermost;
   innermost = this;
 }
@@ -77,15 +68,53 @@ ReadOnce::~ReadOnce() {
   if (fd_ < 0) return;
   innermost = outer_;
   close(fd_);
+  std::free(bytes_);
+}
+
+bool ReadOnce::read_more() {
+  constexpr size_t kPiece = size_t(1) << 16;
+  if (ended_) return false;
+  if (capacity_ - held_ < kPiece) {
+    const size_t grown = std::max(capacity_ + capacity_ / 2, held_ + kPiece);
+    void* p = std::realloc(bytes_, grown);
+    if (p == nullptr) erro(kNoMemory, "");
+    bytes_ = static_cast<unsigned char*>(p);
+    capacity_ = grown;
+  }
+  ssize_t r;
+  do {
+    r = read(fd_, bytes_ + held_, capacity_ - held_);
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0) {
+    ended_ = true;
+    return false;
+  }
+  held_ += static_cast<size_t>(r);
+  return true;
+}
+
+size_t ReadOnce::copy(size_t at, void* to, size_t n) {
+  if (at >= held_ && !read_more()) return 0;
+  const size_t k = std::min(n, held_ - at);
+  std::memcpy(to, bytes_ + at, k);
+  return k;
+}
+
+bool ReadOnce::reaches(size_t end) {
+  while (held_ < end)
+    if (!read_more()) return false;
+  return true;
 }
 
 FILE* open_named(const std::string& name, const char* mode) {
-  const ReadOnce* h = read_only(mode) ? ReadOnce::holding(name) : nullptr;
+  ReadOnce* h = read_only(mode) ? ReadOnce::holding(name) : nullptr;
   if (h == nullptr) return std::fopen(name.c_str(), mode);
-  const int fd = dup(h->fd_);
-  if (fd < 0) return nullptr;
-  FILE* f = lseek(fd, 0, SEEK_SET) == 0 ? fdopen(fd, mode) : nullptr;
-  if (f == nullptr) close(fd);
+  cookie_io_functions_t io{};
+  io.read = replay_read;
+  io.close = replay_close;
+  auto* r = new Replay{h, 0};
+  FILE* f = fopencookie(r, "r", io);
+  if (f == nullptr) delete r;
   return f;
 }
 

@@ -2,18 +2,20 @@
 // than once. Library only.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 namespace vistelmo {
 
 // For its lifetime, when name is a FIFO (also /dev/stdin on a pipe, a shell's process
-// substitution), holds the bytes the name gives, read to their end at construction,
-// in an anonymous file; every open of that same name for reading on this thread
-// (open_named) then gets a handle on those bytes from their start. Any other name, or one
-// that cannot be opened, or one an outer ReadOnce already holds, is left to the openers,
-// which behave as without it. The handles are opened one after another: each open rewinds
-// the bytes.
+// substitution), reads the name's bytes once, as they are asked for, and holds them: every open
+// of that same name for reading on this thread (open_named) gets a stream that gives them from
+// their start and then goes on from the pipe. No byte is read before some stream asks for it, so
+// a writer that keeps the pipe open after the bytes a reader needs is not waited for. Any other
+// name, or one that cannot be opened, or one an outer ReadOnce already holds, is left to the
+// openers, which behave as without it. Its one user is the read of a file by its type
+// (read_by_type), which every read by name goes through.
 class ReadOnce {
  public:
   explicit ReadOnce(const std::string& name);
@@ -21,14 +23,27 @@ class ReadOnce {
   ReadOnce& operator=(const ReadOnce&) = delete;
   ~ReadOnce();
 
- private:
-  friend FILE* open_named(const std::string& name, const char* mode);
   // The innermost ReadOnce on this thread that holds name's bytes; nullptr when none does.
-  static const ReadOnce* holding(const std::string& name);
+  static ReadOnce* holding(const std::string& name);
+
+  // Copies up to n of the pipe's bytes from offset at into to and returns how many: those
+  // held, else what one read of the pipe gives (it waits only when the pipe has nothing yet);
+  // 0 at the pipe's end.
+  size_t copy(size_t at, void* to, size_t n);
+  // Whether the pipe gives at least end bytes: reads it until it has, or it ends.
+  bool reaches(size_t end);
+
+ private:
+  // One read of the pipe, appended to the bytes held, whose room grows with them; false at the
+  // pipe's end (a read error ends it too: the reader then sees a short file).
+  bool read_more();
 
   std::string name_;
   int fd_ = -1;
-  const ReadOnce* outer_ = nullptr;
+  bool ended_ = false;
+  unsigned char* bytes_ = nullptr;
+  size_t held_ = 0, capacity_ = 0;
+  ReadOnce* outer_ = nullptr;
 };
 
 // std::fopen(name, mode), or, for a read-only mode and a name a ReadOnce holds on this

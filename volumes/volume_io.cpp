@@ -2,44 +2,52 @@
 #include "volumes/volume_io.h"
 
 #include "formats/filetype.h"
+#include "formats/filetype_internal.h"
 #include "foundation/erro.h"
-#include "foundation/read_once_internal.h"
 
-// Each le reads a pipe once (ReadOnce): the type test and the reader both open its bytes.
+using vistelmo::read_by_type;
+
+// Each le reads name by its type (read_by_type): a pipe is read once for the type test and the
+// reader.
 
 void le(I3DCPX& v, const std::string& name) {
-  const vistelmo::ReadOnce once(name);
-  if (TipoImg(name) != TIPO_I3DCPX) erro("Tipo de imagem invalido ", name);
-  v.LeImg(name);
+  read_by_type(name, [&](int tipo) {
+    if (tipo != TIPO_I3DCPX) erro("Tipo de imagem invalido ", name);
+    v.LeImg(name);
+  });
 }
 
 void le(I3DFLT& v, const std::string& name) {
-  const vistelmo::ReadOnce once(name);
-  switch (TipoImg(name)) {
-    case TIPO_I3DFLT:
-      return v.LeImg(name);
-    case TIPO_AVI8:
-      return LeAvi(v, name);
-  }
-  erro("Tipo de imagem invalido-1 ", name);
+  read_by_type(name, [&](int tipo) {
+    switch (tipo) {
+      case TIPO_I3DFLT:
+        return v.LeImg(name);
+      case TIPO_AVI8:
+        return LeAvi(v, name);
+    }
+    erro("Tipo de imagem invalido-1 ", name);
+  });
 }
 
 void le(I3DSHT& v, const std::string& name) {
-  const vistelmo::ReadOnce once(name);
-  if (TipoImg(name) != TIPO_I3DSHT) erro("Tipo de imagem invalido ", name);
-  v.LeImg(name);
+  read_by_type(name, [&](int tipo) {
+    if (tipo != TIPO_I3DSHT) erro("Tipo de imagem invalido ", name);
+    v.LeImg(name);
+  });
 }
 
 void le(I3DCOR& v, const std::string& name) {
-  const vistelmo::ReadOnce once(name);
-  if (TipoImg(name) != TIPO_AVI24) erro("Tipo de imagem invalido ", name);
-  LeAvi(v, name);
+  read_by_type(name, [&](int tipo) {
+    if (tipo != TIPO_AVI24) erro("Tipo de imagem invalido ", name);
+    LeAvi(v, name);
+  });
 }
 
 void le(I3DGRY& v, const std::string& name) {
-  const vistelmo::ReadOnce once(name);
-  if (TipoImg(name) != TIPO_AVI8) erro("Tipo de imagem invalido ", name);
-  LeAvi(v, name);
+  read_by_type(name, [&](int tipo) {
+    if (tipo != TIPO_AVI8) erro("Tipo de imagem invalido ", name);
+    LeAvi(v, name);
+  });
 }
 
 // Code 11 is the suffix "img", 40 a name without '.', 51 the suffixes "avi" and "has". The

@@ -23,6 +23,7 @@
 
 namespace {
 
+using fixtures::After;
 using fixtures::feed;
 using testutil::Bytes;
 
@@ -59,6 +60,8 @@ std::string read_volume(const std::string& name) {
   le(v, name);
   return shown_volume(v);
 }
+
+std::string type_code(const std::string& name) { return std::to_string(TipoImg(name)); }
 
 // Small asymmetric pictures of each kind of pixel.
 const IMGCOR& colour() {
@@ -168,8 +171,9 @@ class PipeName : public testutil::TempDir {
  protected:
   // Reads bytes with read, given the way asked, in a child process that is stopped after
   // ten seconds and whose address space is capped 128 MB above its size; the child prints
-  // erro's message or what read returned.
-  Outcome in_child(std::string (*read)(const std::string&), const Bytes& bytes, Way way) {
+  // erro's message or what read returned. after says what a pipe's writer does after the bytes.
+  Outcome in_child(std::string (*read)(const std::string&), const Bytes& bytes, Way way,
+                   After after = After::close) {
     const std::string file = path("in"), out = path("out");
     unlink(file.c_str());
     if (way == Way::regular_file) testutil::write_bytes(file, bytes);
@@ -183,14 +187,17 @@ class PipeName : public testutil::TempDir {
       alarm(10);
       const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(to, 1);
-      if (way == Way::named_pipe) feed(file, bytes);
+      if (way == Way::named_pipe) feed(file, bytes, after);
       if (way == Way::standard_input) {
         int p[2];
         if (pipe(p) != 0) _exit(2);
-        feed(bytes, [&] {
-          close(p[0]);
-          return p[1];
-        });
+        feed(
+            bytes,
+            [&] {
+              close(p[0]);
+              return p[1];
+            },
+            after);
         dup2(p[0], 0);
         close(p[0]);
         close(p[1]);
@@ -236,6 +243,31 @@ TEST_F(PipeName, EveryReaderGivesTheRegularFilesPictureOrMessage) {
   }
 }
 
+// A whole file whose writer then keeps the pipe open, or writes zeros without end: the reader
+// takes what it needs and gives the regular file's picture at once, with memory for the bytes
+// read. libjpeg reads its file in blocks of 4096 bytes, so a JPEG shorter than that waits for
+// the writer to close, as djpeg does.
+TEST_F(PipeName, ReadersTakeWhatTheyNeedFromAPipeThatGoesOn) {
+  for (const Kind& k : kinds()) {
+    SCOPED_TRACE(k.name);
+    const std::string given = path("w") + k.suffix;
+    k.write(given);
+    const std::string written = given.substr(0, given.rfind('.') + 4);
+    const Bytes whole = testutil::read_bytes(written);
+    unlink(written.c_str());
+    const Outcome want = in_child(k.read, whole, Way::regular_file);
+    EXPECT_EQ(want.status, 0);
+    const bool jpeg = std::string(k.suffix) == ".jpg";
+    for (After after : {After::hold, After::zeros})
+      for (Way way : {Way::named_pipe, Way::standard_input}) {
+        if (jpeg && after == After::hold) continue;
+        SCOPED_TRACE(after == After::hold ? "held open" : "zeros without end");
+        EXPECT_EQ(in_child(k.read, whole, way, after), want)
+            << (way == Way::named_pipe ? "through a named pipe" : "on standard input");
+      }
+  }
+}
+
 // A header that declares a huge picture, followed by a few bytes: the reader's short-file
 // message, with memory for the bytes that came.
 TEST_F(PipeName, HugeHeadersFailAsInARegularFile) {
@@ -265,9 +297,44 @@ TEST_F(PipeName, HugeHeadersFailAsInARegularFile) {
   }
 }
 
-std::string type_code(const std::string& name) { return std::to_string(TipoImg(name)); }
+// Files shorter than the longest header the type test looks at, each read while its writer
+// keeps the pipe open: the type test and the reader look only at the bytes they need.
+TEST_F(PipeName, SmallFilesReadWhileTheirWriterWaits) {
+  IMGGRY g(1, 2);
+  g(0, 0) = 7;
+  g(0, 1) = 200;
+  IMGBIN b(1, 2);
+  b(0, 1) = 1;
+  const struct {
+    const char* suffix;
+    std::function<void(const std::string&)> write;
+    std::string (*read)(const std::string&);
+  } cases[] = {
+      {".tga", [&](auto n) { imp(g, n); }, read_2d<IMGGRY>},
+      {".bmp", [&](auto n) { imp(b, n); }, read_2d<IMGBIN>},
+      {".pgm", [&](auto n) { imp(g, n); }, read_2d<IMGGRY>},
+      {".pgm1", [&](auto n) { imp(g, n); }, read_2d<IMGGRY>},
+      {".txt", [&](auto n) { imp(g, n); }, read_2d<IMGGRY>},
+      {".img", [&](auto n) { imp(IMGFLT(g), n); }, read_2d<IMGFLT>},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    const std::string given = path("w") + c.suffix;
+    c.write(given);
+    const std::string written = given.substr(0, given.rfind('.') + 4);
+    const Bytes whole = testutil::read_bytes(written);
+    unlink(written.c_str());
+    ASSERT_LT(whole.size(), 192u);
+    for (auto read : {type_code, c.read}) {
+      const Outcome want = in_child(read, whole, Way::regular_file);
+      EXPECT_EQ(want.status, 0);
+      EXPECT_EQ(in_child(read, whole, Way::named_pipe, After::hold), want);
+      EXPECT_EQ(in_child(read, whole, Way::standard_input, After::hold), want);
+    }
+  }
+}
 
-// The type test alone opens the name a second time for a text matrix or an anymap.
+// The type test alone opens the name a second time for a text matrix.
 TEST_F(PipeName, TypeTestAloneReadsAPipeOnce) {
   const struct {
     const char* text;
