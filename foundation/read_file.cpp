@@ -14,8 +14,8 @@ constexpr const char* kNoMemory = "Erro: Falta memoria";
 ReadFile::ReadFile(const std::string& name, const char* mode, const std::string& open_msg,
                    const std::string& buf_msg)
     : file_(name, mode, open_msg, buf_msg), in_(file_.get()) {
-  if (std::ftell(in_) >= 0) return;
   held_ = ReadOnce::holding(name);
+  if (held_ != nullptr || std::ftell(in_) >= 0) return;
   // Unbuffered, so the bytes the reader has taken are exactly those given before next_.
   cookie_io_functions_t io{};
   io.read = give;
@@ -38,7 +38,10 @@ void ReadFile::drop_ahead() {
 
 // A file that seeks but has no end to seek to is left to the read counts.
 bool ReadFile::holds(int64_t bytes) {
-  if (held_ != nullptr) return held_->reaches(at_ + static_cast<size_t>(bytes));
+  if (held_ != nullptr) {
+    const long at = std::ftell(in_);
+    return at >= 0 && held_->reaches(static_cast<size_t>(at) + static_cast<size_t>(bytes));
+  }
   if (in_ != file_.get()) return read_ahead(bytes);
   const int64_t left = remaining_bytes(in_);
   return left < 0 || bytes <= left;
@@ -74,11 +77,6 @@ bool ReadFile::read_ahead(int64_t bytes) {
 
 ssize_t ReadFile::give(void* cookie, char* to, size_t size) {
   auto* f = static_cast<ReadFile*>(cookie);
-  if (f->held_ != nullptr) {
-    const size_t n = f->held_->copy(f->at_, to, size);
-    f->at_ += n;
-    return static_cast<ssize_t>(n);
-  }
   const size_t from_ahead = std::min(size, f->end_ - f->next_);
   if (from_ahead > 0) std::memcpy(to, f->ahead_ + f->next_, from_ahead);
   f->next_ += from_ahead;

@@ -43,9 +43,9 @@ inline bool block_exceeds_file(FILE* f, int64_t count, int64_t size) {
 // unbuffered, from the start; a question reads ahead, in pieces, into memory that grows with the
 // bytes that arrive, up to what was asked, so storage is sized only for bytes the stream has
 // delivered (they are held twice until they have been read), and a stream that ends early answers
-// no as a short file does. A pipe a ReadOnce holds is read ahead into the bytes it holds, once.
-// Every read goes through get(), the same stream for the whole read, which gives the bytes read
-// ahead first: no read can pass a question.
+// no as a short file does. A pipe a ReadOnce holds is read in place, and a question reads ahead
+// into the bytes it holds. Every read goes through get(), the same stream for the whole read,
+// which gives the bytes read ahead first: no read can pass a question.
 class ReadFile {
  public:
   ReadFile(const std::string& name, const char* mode, const std::string& open_msg,
@@ -73,9 +73,8 @@ class ReadFile {
   void drop_ahead();
 
   StdioFile file_;
-  FILE* in_;  // file_, or the stream that serves held_ from at_, or ahead_ [next_, end_) and file_
-  ReadOnce* held_ = nullptr;
-  size_t at_ = 0;
+  FILE* in_;  // file_, or the stream that serves ahead_ [next_, end_) and then file_
+  ReadOnce* held_ = nullptr;  // the holder of file_'s bytes, when a ReadOnce holds them
   unsigned char* ahead_ = nullptr;
   size_t next_ = 0, end_ = 0, capacity_ = 0;
 };

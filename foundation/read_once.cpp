@@ -43,6 +43,19 @@ ssize_t replay_read(void* cookie, char* to, size_t size) {
   return static_cast<ssize_t>(n);
 }
 
+// From the start or from here: a pipe's end is not known before it comes. A place past the bytes
+// held is read up to when a read asks for it.
+int replay_seek(void* cookie, off64_t* offset, int whence) {
+  auto* r = static_cast<Replay*>(cookie);
+  const off64_t to = whence == SEEK_SET   ? *offset
+                     : whence == SEEK_CUR ? static_cast<off64_t>(r->at) + *offset
+                                          : -1;
+  if (to < 0) return -1;
+  r->at = static_cast<size_t>(to);
+  *offset = to;
+  return 0;
+}
+
 int replay_close(void* cookie) {
   delete static_cast<Replay*>(cookie);
   return 0;
@@ -94,7 +107,8 @@ bool ReadOnce::read_more() {
 }
 
 size_t ReadOnce::copy(size_t at, void* to, size_t n) {
-  if (at >= held_ && !read_more()) return 0;
+  while (at >= held_)
+    if (!read_more()) return 0;
   const size_t k = std::min(n, held_ - at);
   std::memcpy(to, bytes_ + at, k);
   return k;
@@ -111,6 +125,7 @@ FILE* open_named(const std::string& name, const char* mode) {
   if (h == nullptr) return std::fopen(name.c_str(), mode);
   cookie_io_functions_t io{};
   io.read = replay_read;
+  io.seek = replay_seek;
   io.close = replay_close;
   auto* r = new Replay{h, 0};
   FILE* f = fopencookie(r, "r", io);

@@ -11,11 +11,12 @@ namespace vistelmo {
 // For its lifetime, when name is a FIFO (also /dev/stdin on a pipe, a shell's process
 // substitution), reads the name's bytes once, as they are asked for, and holds them: every open
 // of that same name for reading on this thread (open_named) gets a stream that gives them from
-// their start and then goes on from the pipe. No byte is read before some stream asks for it, so
-// a writer that keeps the pipe open after the bytes a reader needs is not waited for. Any other
-// name, or one that cannot be opened, or one an outer ReadOnce already holds, is left to the
-// openers, which behave as without it. Its one user is the read of a file by its type
-// (read_by_type), which every read by name goes through.
+// their start and then goes on from the pipe; it tells its place and seeks from the start or from
+// there, but not from the end, which is not known before it comes. No byte is read before some
+// stream asks for it, so a writer that keeps the pipe open after the bytes a reader needs is not
+// waited for. Any other name, or one that cannot be opened, or one an outer ReadOnce already holds,
+// is left to the openers, which behave as without it. Its one user is the read of a file by its
+// type (read_by_type), which every read by name goes through.
 class ReadOnce {
  public:
   explicit ReadOnce(const std::string& name);
@@ -27,8 +28,8 @@ class ReadOnce {
   static ReadOnce* holding(const std::string& name);
 
   // Copies up to n of the pipe's bytes from offset at into to and returns how many: those
-  // held, else what one read of the pipe gives (it waits only when the pipe has nothing yet);
-  // 0 at the pipe's end.
+  // held, else what one read of the pipe gives once it has reached at (it waits only when the
+  // pipe has nothing yet); 0 at the pipe's end.
   size_t copy(size_t at, void* to, size_t n);
   // Whether the pipe gives at least end bytes: reads it until it has, or it ends.
   bool reaches(size_t end);
