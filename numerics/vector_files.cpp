@@ -3,16 +3,21 @@
 // Matrices: "nl nc" (the int form adds a blank line), then one line per row, each element
 // followed by a blank. Vectors: "n" and a blank line, then one element per line; point vectors
 // add the column count 2 to the header. Doubles are written with %lg. The readers take tokens
-// in order, so layout and comments are free.
+// in order, so layout and comments are free; they size storage only once the rest of the file
+// can hold the elements.
 #include "numerics/vector_files.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "foundation/file_internal.h"
+#include "foundation/read_file_internal.h"
 #include "foundation/tokens.h"
 
 namespace {
 
+using vistelmo::capped_product;
+using vistelmo::ReadFile;
 using vistelmo::StdioFile;
 
 struct Messages {
@@ -44,6 +49,22 @@ constexpr bool is_point<PONTO2> = true;
 template <>
 constexpr bool is_point<PONTOI2> = true;
 
+// Tokens of one element, and the token reader's message when one is missing.
+template <class T>
+constexpr int tokens = is_point<T> ? 2 : 1;
+template <class T>
+constexpr const char* missing = "LeNum(double)";
+template <>
+constexpr const char* missing<int> = "LeNum(int)";
+template <>
+constexpr const char* missing<PONTOI2> = "LeNum(int)";
+
+// Elements the rest of f cannot hold would fail in the token reader: fail before allocating.
+template <class T>
+void check_holds(ReadFile& f, int64_t count) {
+  if (!f.holds_tokens(capped_product(count, tokens<T>))) erro(missing<T>, "");
+}
+
 // header_gap: the newlines after "nl nc".
 template <class T>
 void write_matriz(const MATRIZ<T>& m, const std::string& name, const Messages& msg,
@@ -62,10 +83,13 @@ void write_matriz(const MATRIZ<T>& m, const std::string& name, const Messages& m
 
 template <class T>
 void read_matriz(MATRIZ<T>& m, const std::string& name, const Messages& msg) {
-  StdioFile f(name, "r", msg.open, msg.buf);
+  ReadFile f(name, "r", msg.open, msg.buf);
   int nl, nc;
   LeNum(f, nl);
   LeNum(f, nc);
+  // A count outside the int range is left to resize, which refuses it.
+  const int64_t count = capped_product(nl, nc);
+  if (count <= INT32_MAX) check_holds<T>(f, count);
   m.resize(nl, nc);
   for (int l = 0; l < nl; l++) {
     for (int c = 0; c < nc; c++) get(f, m(l, c));
@@ -85,15 +109,16 @@ void write_vetor(const VETOR<T>& v, const std::string& name, const Messages& msg
 
 template <class T>
 void read_vetor(VETOR<T>& v, const std::string& name, const Messages& msg) {
-  StdioFile f(name, "r", msg.open, msg.buf);
+  ReadFile f(name, "r", msg.open, msg.buf);
   int n;
   LeNum(f, n);
-  v.resize(n);
   if (is_point<T>) {
     int cols;
     LeNum(f, cols);
     if (cols != 2) erro("Erro: Numero de colunas != 2", "");
   }
+  check_holds<T>(f, n);
+  v.resize(n);
   for (int i = 0; i < n; i++) get(f, v(i));
 }
 

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "foundation/file_internal.h"
+#include "foundation/read_file_internal.h"
 #include "foundation/tokens.h"
 
 namespace {
@@ -186,10 +187,18 @@ void imp(const VETORBIT& v, const std::string& nome) {
 }
 
 void le(VETORBIT& v, const std::string& nome) {
-  vistelmo::StdioFile f(nome, "rt", "Erro le(VETORBIT - Abertura ",
-                        "Erro le(VETORBIT) - Faltou memoria setvbuf");
+  vistelmo::ReadFile f(nome, "rt", "Erro le(VETORBIT - Abertura ",
+                       "Erro le(VETORBIT) - Faltou memoria setvbuf");
   int count;
   LeNum(f, count);
+  // A bit takes at least one character: LeBool takes only the first character of a token, and
+  // the writer packs bits with no separator. A shorter rest is read without storing, to where
+  // LeBool stops with its own message.
+  if (!f.holds_block(count, 1)) {
+    bool b;
+    for (int i = 0; i < count; i++) LeBool(f, b);
+    erro("Erro: LeBool ", "eof");  // only a file that grew while it was read gets here
+  }
   if (v.n != count) {
     v.desaloca();
     v.aloca(count);
