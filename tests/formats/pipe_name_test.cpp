@@ -218,6 +218,16 @@ class PipeName : public testutil::TempDir {
     return o;
   }
 
+  // The bytes write gives under a name with the suffix given; the file is removed.
+  Bytes written_by(const std::function<void(const std::string&)>& write, const char* suffix) {
+    const std::string given = path("w") + suffix;
+    write(given);
+    const std::string written = given.substr(0, given.rfind('.') + 4);  // the writer's name
+    const Bytes bytes = testutil::read_bytes(written);
+    unlink(written.c_str());
+    return bytes;
+  }
+
   // The outcome of the regular file, and that through a named pipe and standard input equal it.
   Outcome expect_same_ways(std::string (*read)(const std::string&), const Bytes& bytes) {
     const Outcome want = in_child(read, bytes, Way::regular_file);
@@ -230,11 +240,7 @@ class PipeName : public testutil::TempDir {
 TEST_F(PipeName, EveryReaderGivesTheRegularFilesPictureOrMessage) {
   for (const Kind& k : kinds()) {
     SCOPED_TRACE(k.name);
-    const std::string given = path("w") + k.suffix;
-    k.write(given);
-    const std::string written = given.substr(0, given.rfind('.') + 4);  // the writer's name
-    const Bytes whole = testutil::read_bytes(written);
-    unlink(written.c_str());
+    const Bytes whole = written_by(k.write, k.suffix);
     ASSERT_FALSE(whole.empty());
     EXPECT_EQ(expect_same_ways(k.read, whole).status, 0);
     // Cut in its pixels: the reader's own message.
@@ -250,11 +256,7 @@ TEST_F(PipeName, EveryReaderGivesTheRegularFilesPictureOrMessage) {
 TEST_F(PipeName, ReadersTakeWhatTheyNeedFromAPipeThatGoesOn) {
   for (const Kind& k : kinds()) {
     SCOPED_TRACE(k.name);
-    const std::string given = path("w") + k.suffix;
-    k.write(given);
-    const std::string written = given.substr(0, given.rfind('.') + 4);
-    const Bytes whole = testutil::read_bytes(written);
-    unlink(written.c_str());
+    const Bytes whole = written_by(k.write, k.suffix);
     const Outcome want = in_child(k.read, whole, Way::regular_file);
     EXPECT_EQ(want.status, 0);
     const bool jpeg = std::string(k.suffix) == ".jpg";
@@ -319,11 +321,7 @@ TEST_F(PipeName, SmallFilesReadWhileTheirWriterWaits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suffix);
-    const std::string given = path("w") + c.suffix;
-    c.write(given);
-    const std::string written = given.substr(0, given.rfind('.') + 4);
-    const Bytes whole = testutil::read_bytes(written);
-    unlink(written.c_str());
+    const Bytes whole = written_by(c.write, c.suffix);
     ASSERT_LT(whole.size(), 192u);
     for (auto read : {type_code, c.read}) {
       const Outcome want = in_child(read, whole, Way::regular_file);
