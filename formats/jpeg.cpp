@@ -37,7 +37,7 @@ constexpr int kDataEnded = 2;
   std::longjmp(reinterpret_cast<ErroJpgMgr*>(cinfo->err)->jump, kLibraryError);
 }
 
-// What a warning met before the last row says of the picture.
+// What a warning says of the picture.
 enum class Warning { harmless, data_ended, corrupt };
 
 // Warnings after which libjpeg fills blocks from data the file does not hold fail the read: a
@@ -47,13 +47,18 @@ enum class Warning { harmless, data_ended, corrupt };
 // code met past a marker (the arithmetic decoder reads zeros there), or a resynchronisation that
 // finds the end marker, means the data ran out. The end of the file within the last row of
 // blocks may only be a missing end marker: a Huffman scan that then lacks bits still says so.
-// The arithmetic decoder says nothing (it decodes zeros past the end), so for arithmetic data the
-// end of the file within any row of a scan fails the read, a whole scan that lacks only the
-// marker after it included: the two cannot be told apart. Other warnings (stray bytes between
-// markers, header oddities, a bogus progression that libjpeg decodes as the file states it) leave
-// the picture whole.
-Warning classify(const jpeg_decompress_struct& d, int code) {
+// The arithmetic decoder says nothing: it decodes zeros past the end of the file, and takes a
+// marker-like pair within its data for the end of the scan. So an arithmetic read fails on the
+// end of the file met before the end marker: within a scan (its last row, and a whole scan that
+// lacks only the marker after it, included), within a marker segment, or while the end marker
+// is sought after the last row. Only a file of several scans may stop between segments after a
+// whole scan: it reads from the scans present. Other warnings (stray bytes between markers,
+// header oddities, a bogus progression that libjpeg decodes as the file states it) leave the
+// picture whole.
+Warning classify(const jpeg_decompress_struct& d, int code, bool picture_done) {
   constexpr int kEndOfImage = 0xD9;
+  if (picture_done)
+    return d.arith_code && code == JWRN_JPEG_EOF ? Warning::data_ended : Warning::harmless;
   switch (code) {
     case JWRN_HIT_MARKER:
       return Warning::data_ended;
@@ -62,8 +67,9 @@ Warning classify(const jpeg_decompress_struct& d, int code) {
       // first scan, markers are read.
       const JDIMENSION rows_left =
           d.total_iMCU_rows - std::min(d.input_iMCU_row, d.total_iMCU_rows);
-      return rows_left > 1 || (rows_left == 1 && d.arith_code) ? Warning::data_ended
-                                                               : Warning::harmless;
+      // unread_marker is that of the segment being read; 0 while the next marker is sought.
+      const bool arith_cut = d.arith_code && (rows_left == 1 || d.unread_marker != 0);
+      return rows_left > 1 || arith_cut ? Warning::data_ended : Warning::harmless;
     }
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
@@ -80,8 +86,9 @@ Warning classify(const jpeg_decompress_struct& d, int code) {
 // error, with libjpeg's message. Other warnings stay libjpeg's.
 void AvisoJpg(j_common_ptr cinfo, int level) {
   auto* mgr = reinterpret_cast<ErroJpgMgr*>(cinfo->err);
-  if (level < 0 && !mgr->picture_done) {
-    switch (classify(*reinterpret_cast<j_decompress_ptr>(cinfo), cinfo->err->msg_code)) {
+  if (level < 0) {
+    switch (classify(*reinterpret_cast<j_decompress_ptr>(cinfo), cinfo->err->msg_code,
+                     mgr->picture_done)) {
       case Warning::data_ended:
         std::longjmp(mgr->jump, kDataEnded);
       case Warning::corrupt:

@@ -12,6 +12,7 @@
 // After jpeglib.h: the message codes.
 #include <jerror.h>
 
+#include "formats/image_io.h"
 #include "formats/jpeg.h"
 #include "foundation/memory_limit.h"
 #include "support/test_support.h"
@@ -353,6 +354,91 @@ TEST_F(JpegDecode, ArithmeticDataEndingWithinAScanIsRefused) {
         EXPECT_ERRO(read_capped<IMGGRY>(path("cut.jpg"), 64), "Erro LeJpg - Fim inesperado", "");
       }
   }
+}
+
+TEST_F(JpegDecode, MarkerLikeBytesWithinArithmeticDataAreRefused) {
+  // 0xFF 0xE1 written a third and two thirds into each scan's data: libjpeg ends the scan there
+  // and decodes zeros for the rest of it, then reads the bytes that follow as an APP1 segment
+  // running past the end of the file, and warns of a premature end: after the last row of a
+  // sequential file, while it reads a progressive file's scans. Every reader refuses each; the
+  // files untouched read as libjpeg decodes them.
+  const Kind kinds[] = {
+      {"grey arithmetic", true, 1, 1, false, true, 0},
+      {"arithmetic 4:2:0", false, 2, 2, false, true, 0},
+      {"grey progressive arithmetic", true, 1, 1, true, true, 0},
+      {"arithmetic progressive", false, 2, 1, true, true, 0},
+  };
+  using Read = void (*)(const std::string&);
+  const Read readers[] = {
+      [](const std::string& name) {
+        IMGCOR im;
+        LeJpg(im, name);
+      },
+      [](const std::string& name) {
+        IMGGRY im;
+        LeJpg(im, name);
+      },
+      [](const std::string& name) {
+        IMGCOR im;
+        le(im, name);
+      },
+      [](const std::string& name) {
+        IMGGRY im;
+        le(im, name);
+      },
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const Bytes whole = encode(picture(64, 96, 9), k);
+    expect_read_as_libjpeg(whole, "whole.jpg");
+    for (const auto& [start, end] : scan_data(whole))
+      for (size_t at : {start + (end - start) / 3, start + 2 * (end - start) / 3}) {
+        SCOPED_TRACE(at);
+        Bytes b = whole;
+        b[at] = 0xFF;
+        b[at + 1] = 0xE1;
+        const Reference ref = decode_reference(b);
+        ASSERT_FALSE(ref.failed);
+        ASSERT_FALSE(ref.warnings.empty());
+        EXPECT_EQ(ref.warnings[0], JWRN_JPEG_EOF);
+        testutil::write_bytes(path("m.jpg"), b);
+        for (Read read : readers)
+          EXPECT_ERRO(read(path("m.jpg")), "Erro LeJpg - Fim inesperado", "");
+      }
+  }
+}
+
+TEST_F(JpegDecode, EndOfFileMetWhileSeekingTheEndMarkerRefusesArithmeticDataOnly) {
+  // Files of one scan whose end marker is replaced by a restart marker (libjpeg passes over it)
+  // or by an empty comment: after the last row libjpeg meets the end of the file while it seeks
+  // the end marker. Arithmetic data is refused, as a marker-like pair within it followed by the
+  // end of the file would be; Huffman data reads as libjpeg decodes it.
+  const Kind kinds[] = {
+      {"grey arithmetic", true, 1, 1, false, true, 0},
+      {"arithmetic 4:2:0", false, 2, 2, false, true, 0},
+      {"grey", true, 1, 1, false, false, 0},
+      {"baseline 4:2:0", false, 2, 2, false, false, 0},
+  };
+  const Bytes ends[] = {{0xFF, 0xD3}, {0xFF, 0xFE, 0x00, 0x02}};
+  for (const Kind& k : kinds)
+    for (const Bytes& end : ends) {
+      SCOPED_TRACE(std::string(k.name) + " " + std::to_string(end.size()));
+      Bytes b = encode(picture(40, 56, 4), k);
+      ASSERT_EQ(find_marker(b, 0xD9), b.size() - 2);
+      b.resize(b.size() - 2);
+      b.insert(b.end(), end.begin(), end.end());
+      const Reference ref = decode_reference(b);
+      ASSERT_FALSE(ref.failed);
+      ASSERT_FALSE(ref.warnings.empty());
+      EXPECT_EQ(ref.warnings[0], JWRN_JPEG_EOF);
+      if (k.arithmetic) {
+        testutil::write_bytes(path("e.jpg"), b);
+        EXPECT_ERRO(read_capped<IMGCOR>(path("e.jpg"), 64), "Erro LeJpg - Fim inesperado", "");
+        EXPECT_ERRO(read_capped<IMGGRY>(path("e.jpg"), 64), "Erro LeJpg - Fim inesperado", "");
+      } else {
+        expect_read_as_libjpeg(b, "e.jpg");
+      }
+    }
 }
 
 TEST_F(JpegDecode, ComponentCountsOtherThanOneOrThreeAreRefusedFromTheHeader) {
