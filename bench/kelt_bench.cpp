@@ -1,15 +1,18 @@
-// Kelt's tree pass and block expansion on document-like pages, apart and fused, against their
-// portable paths and the plain per-pixel walk (all must give the same bits). Also writes the
-// inputs for bench/run-kelt-bench.
+// Kelt's tree pass and block expansion on document-like pages, apart and fused, at the level set
+// now against the SSE2 level and the plain one (the per-pixel walk and expansion; all must give
+// the same bits). Also writes the inputs for bench/run-kelt-bench.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <tuple>
 
 #include "bench/kelt_common.h"
+#include "processing/kernels/isa.h"
 #include "tools/zoom/zoom.h"
 
 namespace {
+
+using vistelmo::Isa;
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -71,24 +74,24 @@ int main(int argc, char** argv) {
     kelt::ZoomNodeList dn;
     int dF;
     kelt::readfilter(dn, dF, dw, (dir + "/deep16.ctz").c_str());
-    MATRIZ<uint32_t> fast(size, size), portable(size, size), plain(size, size);
+    MATRIZ<uint32_t> fast(size, size), sse2(size, size), plain(size, size);
     auto t0 = std::chrono::steady_clock::now();
     kelt::applyfilter(noise, dw, dn, fast, nullptr);
     const double t_fast = seconds_since(t0);
     t0 = std::chrono::steady_clock::now();
-    kelt::applyfilter_portable(noise, dw, dn, portable, nullptr);
-    const double t_portable = seconds_since(t0);
+    kelt::applyfilter(noise, dw, dn, sse2, nullptr, Isa::kSse2);
+    const double t_sse2 = seconds_since(t0);
     t0 = std::chrono::steady_clock::now();
-    kelt::applyfilter_plain(noise, dw, dn, plain, nullptr);
+    kelt::applyfilter(noise, dw, dn, plain, nullptr, Isa::kPlain);
     const double t_plain = seconds_since(t0);
     const double px = double(size) * size;
     bool same = true;
     for (int i = 0; i < plain.n && same; i++)
-      same = fast.data[i] == plain.data[i] && portable.data[i] == plain.data[i];
+      same = fast.data[i] == plain.data[i] && sse2.data[i] == plain.data[i];
     std::printf(
-        "noisy %d x %d, deep16: tree pass %.2f ns/pixel (portable %.2f, plain walk %.2f), "
+        "noisy %d x %d, deep16: tree pass %.2f ns/pixel (SSE2 %.2f, plain walk %.2f), "
         "%s\n",
-        size, size, 1e9 * t_fast / px, 1e9 * t_portable / px, 1e9 * t_plain / px,
+        size, size, 1e9 * t_fast / px, 1e9 * t_sse2 / px, 1e9 * t_plain / px,
         same ? "equals the plain walk" : "DIFFERS FROM THE PLAIN WALK");
     if (!same) return 1;
   }
@@ -105,52 +108,53 @@ int main(int argc, char** argv) {
     kelt::applyfilter(in, window, nodes, fast, nullptr);
     double t_tree = seconds_since(t0);
     t0 = std::chrono::steady_clock::now();
-    kelt::applyfilter_plain(in, window, nodes, plain, nullptr);
+    kelt::applyfilter(in, window, nodes, plain, nullptr, Isa::kPlain);
     double t_tree_plain = seconds_since(t0);
-    MATRIZ<uint32_t> portable(size, size);
+    MATRIZ<uint32_t> sse2(size, size);
     t0 = std::chrono::steady_clock::now();
-    kelt::applyfilter_portable(in, window, nodes, portable, nullptr);
-    double t_tree_portable = seconds_since(t0);
+    kelt::applyfilter(in, window, nodes, sse2, nullptr, Isa::kSse2);
+    double t_tree_sse2 = seconds_since(t0);
 
     int onl, onc;
     kelt::zoomed_size(fast, F, onl, onc);
-    IMGBIN out(onl, onc), out_plain(onl, onc), out_portable(onl, onc);
+    IMGBIN out(onl, onc), out_plain(onl, onc), out_sse2(onl, onc);
     t0 = std::chrono::steady_clock::now();
     kelt::expand(fast, F, out);
     double t_expand = seconds_since(t0);
     t0 = std::chrono::steady_clock::now();
-    kelt::expand_plain(plain, F, out_plain);
+    kelt::expand(plain, F, out_plain, Isa::kPlain);
     double t_expand_plain = seconds_since(t0);
     t0 = std::chrono::steady_clock::now();
-    kelt::expand_portable(portable, F, out_portable);
-    double t_expand_portable = seconds_since(t0);
+    kelt::expand(sse2, F, out_sse2, Isa::kSse2);
+    double t_expand_sse2 = seconds_since(t0);
 
-    IMGBIN fused(onl, onc), fused_portable(onl, onc);
-    kelt::ImageSink sink(fused, F), sink_portable(fused_portable, F);
+    IMGBIN fused(onl, onc), fused_sse2(onl, onc);
+    kelt::ImageSink sink(fused, F), sink_sse2(fused_sse2, F);
     t0 = std::chrono::steady_clock::now();
     kelt::zoom(in, window, nodes, F, nullptr, sink);
     double t_fused = seconds_since(t0);
     t0 = std::chrono::steady_clock::now();
-    kelt::zoom(in, window, nodes, F, nullptr, sink_portable, kelt::Tier::portable);
-    double t_fused_portable = seconds_since(t0);
+    kelt::zoom(in, window, nodes, F, nullptr, sink_sse2, Isa::kSse2);
+    double t_fused_sse2 = seconds_since(t0);
 
     bool same = true;
     for (int i = 0; i < fast.n && same; i++)
-      same = fast.data[i] == plain.data[i] && portable.data[i] == plain.data[i];
+      same = fast.data[i] == plain.data[i] && sse2.data[i] == plain.data[i];
     for (int i = 0; i < out.nw && same; i++)
-      same = out.data[i] == out_plain.data[i] && out_portable.data[i] == out_plain.data[i] &&
-             fused.data[i] == out_plain.data[i] && fused_portable.data[i] == out_plain.data[i];
+      same = out.data[i] == out_plain.data[i] && out_sse2.data[i] == out_plain.data[i] &&
+             fused.data[i] == out_plain.data[i] && fused_sse2.data[i] == out_plain.data[i];
     failures += !same;
-    std::printf("%d x %d input, F = %d:\n", size, size, F);
-    std::printf("  tree pass   %7.2f ns/pixel (portable %7.2f, plain walk %7.2f, x%.1f)\n",
-                1e9 * t_tree / px, 1e9 * t_tree_portable / px, 1e9 * t_tree_plain / px,
+    std::printf("%d x %d input, F = %d, at %s:\n", size, size, F,
+                vistelmo::isa_name(vistelmo::current_isa()));
+    std::printf("  tree pass   %7.2f ns/pixel (SSE2 %7.2f, plain walk %7.2f, x%.1f)\n",
+                1e9 * t_tree / px, 1e9 * t_tree_sse2 / px, 1e9 * t_tree_plain / px,
                 t_tree_plain / t_tree);
-    std::printf("  expansion   %7.2f ns/pixel (portable %7.2f, pixel by pixel %7.2f, x%.1f)\n",
-                1e9 * t_expand / px, 1e9 * t_expand_portable / px, 1e9 * t_expand_plain / px,
+    std::printf("  expansion   %7.2f ns/pixel (SSE2 %7.2f, pixel by pixel %7.2f, x%.1f)\n",
+                1e9 * t_expand / px, 1e9 * t_expand_sse2 / px, 1e9 * t_expand_plain / px,
                 t_expand_plain / t_expand);
-    std::printf("  fused pass  %7.2f ns/pixel (portable %7.2f; tree pass + expansion %7.2f)\n",
-                1e9 * t_fused / px, 1e9 * t_fused_portable / px, 1e9 * (t_tree + t_expand) / px);
-    std::printf("  output      %s the plain walk's bits (portable and fused paths too)\n",
+    std::printf("  fused pass  %7.2f ns/pixel (SSE2 %7.2f; tree pass + expansion %7.2f)\n",
+                1e9 * t_fused / px, 1e9 * t_fused_sse2 / px, 1e9 * (t_tree + t_expand) / px);
+    std::printf("  output      %s the plain walk's bits (SSE2 and fused passes too)\n",
                 same ? "equals" : "DIFFERS FROM");
   }
   return failures == 0 ? 0 : 1;

@@ -66,17 +66,14 @@ TEST_F(KeltRun, ZoomsAndReports) {
 
   EXPECT_EQ(err(), progress_of_250());
 
-  // The same picture as the plain walk and pixel-by-pixel expansion.
+  // The same picture as the reference walk and pixel-by-pixel expansion.
   IMGBIN in;
   le(in, path("in.bmp"));
   VETOR<PONTOI2> w;
   kelt::ZoomNodeList nodes;
   int F;
   kelt::readfilter(nodes, F, w, path("f.ctz").c_str());
-  MATRIZ<uint32_t> p(in.nl(), in.nc());
-  kelt::applyfilter_plain(in, w, nodes, p, nullptr);
-  IMGBIN want_img(30, 75);
-  kelt::expand_plain(p, F, want_img);
+  IMGBIN want_img = zoomtest::zoom_reference(in, w, nodes, F);
   want_img.ImpBmp(path("want.bmp"));
   EXPECT_EQ(testutil::read_bytes(outname), testutil::read_bytes(path("want.bmp")));
 

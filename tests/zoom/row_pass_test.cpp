@@ -4,11 +4,11 @@
 
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "processing/kernels/isa.h"
-#include "support/isa_levels.h"
 #include "tools/zoom/expand_internal.h"
 #include "tools/zoom/leaf_keys_internal.h"
 #include "tools/zoom/leaf_rows_internal.h"
@@ -26,26 +26,12 @@ void PrintTo(RowExpander::Kernel k, std::ostream* os) {
 
 namespace {
 
-using kelt::Tier;
 using kelt::detail::KeyLayout;
-using kelt::detail::level_of;
 using kelt::detail::RowExpander;
 using kelt::detail::RowPassPlan;
 using kelt::detail::RowWays;
 using vistelmo::Isa;
 using Kernel = RowExpander::Kernel;
-
-// The dispatched tier runs at the level set now, so that every level runs its own code (kPlain
-// the plain walk and expansion); the other tiers at the same level whatever is set.
-TEST(KernelLevel, DispatchedFollowsTheLevelSetNow) {
-  for (Isa level : testutil::available_isas()) {
-    vistelmo::ScopedIsa at(level);
-    SCOPED_TRACE(vistelmo::isa_name(level));
-    EXPECT_EQ(level_of(Tier::dispatched), level);
-    EXPECT_EQ(level_of(Tier::portable), Isa::kSse2);
-    EXPECT_EQ(level_of(Tier::plain), Isa::kPlain);
-  }
-}
 
 // The expansion's kernel by level and factor.
 TEST(KernelLevel, ExpansionKernels) {
@@ -150,6 +136,24 @@ TEST(RowPassPlan, FollowsLevelKeysAndOutput) {
                                                    c.pixels)),
               c.want)
         << c.what;
+}
+
+// A pass hands the level it is given to its plan and its expander, so that tests looping over the
+// levels run each one's own code: on a page of keys for the hashed cache, fused at F = 3, no two
+// levels plan and expand the same way (AVX-512 VBMI takes the AVX-512 plan and its own F = 3
+// expansion).
+TEST(KernelLevel, EachLevelRunsItsOwnCode) {
+  std::set<std::string> ways;
+  std::string all;
+  for (int i = 0; i < vistelmo::kIsaLevels; i++) {
+    const Isa level = static_cast<Isa>(i);
+    const std::string way = describe(kelt::detail::plan_row_pass(level, layout(7, 7, 40), false,
+                                                                 true, 9, int64_t(1) << 24)) +
+                            ", " + ::testing::PrintToString(RowExpander::kernel_of(3, level));
+    ways.insert(way);
+    all += std::string(vistelmo::isa_name(level)) + ": " + way + "; ";
+  }
+  EXPECT_EQ(ways.size(), static_cast<size_t>(vistelmo::kIsaLevels)) << all;
 }
 
 // The ways of a page of rows of 100 pixels, 'c' a row by the cache, 'b' two rows by blocks, 'w'

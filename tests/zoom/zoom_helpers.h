@@ -71,72 +71,61 @@ inline std::vector<uint32_t> words(const IMGBIN& im) {
   return std::vector<uint32_t>(im.data, im.data + im.nw);
 }
 
-inline const char* tier_name(kelt::Tier t) {
-  return t == kelt::Tier::dispatched ? "dispatched"
-         : t == kelt::Tier::portable ? "portable"
-                                     : "plain";
-}
-
-// make(tier) gives the words of one path at each tier; every tier must give want exactly, the
-// dispatched one at every instruction set level the machine has (each runs its own code: see
-// KernelLevel.DispatchedFollowsTheLevelSetNow and RowPassPlan.FollowsLevelKeysAndOutput).
+// make(level) gives the words of one path at a level; every level the machine has must give want
+// exactly (each runs its own code: see KernelLevel.EachLevelRunsItsOwnCode).
 template <class Make>
-void expect_tiers_give(const std::vector<uint32_t>& want, Make make, const std::string& what) {
-  auto check = [&](kelt::Tier t, const std::string& where) {
-    std::vector<uint32_t> got = make(t);
-    ASSERT_EQ(got.size(), want.size()) << what << " (" << where << ")";
-    for (size_t i = 0; i < got.size(); i++)
-      ASSERT_EQ(got[i], want[i]) << what << " (" << where << ") at " << i;
-  };
+void expect_levels_give(const std::vector<uint32_t>& want, Make make, const std::string& what) {
   for (vistelmo::Isa level : testutil::available_isas()) {
-    vistelmo::ScopedIsa at(level);
-    check(kelt::Tier::dispatched, std::string("dispatched, ") + vistelmo::isa_name(level));
-    if (::testing::Test::HasFatalFailure()) return;
-  }
-  for (kelt::Tier t : {kelt::Tier::portable, kelt::Tier::plain}) {
-    check(t, tier_name(t));
-    if (::testing::Test::HasFatalFailure()) return;
+    const std::vector<uint32_t> got = make(level);
+    const std::string where = what + " (" + vistelmo::isa_name(level) + ")";
+    ASSERT_EQ(got.size(), want.size()) << where;
+    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << where << " at " << i;
   }
 }
 
-// The tree pass at a tier.
-inline void applyfilter_at(kelt::Tier t, const IMGBIN& in, const VETOR<PONTOI2>& w,
-                           const kelt::ZoomNodeList& nodes, MATRIZ<uint32_t>& p) {
-  (t == kelt::Tier::dispatched ? kelt::applyfilter
-   : t == kelt::Tier::portable ? kelt::applyfilter_portable
-                               : kelt::applyfilter_plain)(in, w, nodes, p, nullptr);
-}
-
-// The plain walk and pixel-by-pixel expansion: the reference of every zoomed image.
-inline IMGBIN zoom_reference(const IMGBIN& in, const VETOR<PONTOI2>& w,
-                             const kelt::ZoomNodeList& nodes, int F) {
+// The leaf word of every pixel by its own walk, and each word's block pixel by pixel: the
+// reference of every level.
+inline MATRIZ<uint32_t> walk_reference(const IMGBIN& in, const VETOR<PONTOI2>& w,
+                                       const kelt::ZoomNodeList& nodes) {
   MATRIZ<uint32_t> p(in.nl(), in.nc());
-  kelt::applyfilter_plain(in, w, nodes, p, nullptr);
-  IMGBIN out(in.nl() * F, in.nc() * F);
-  kelt::expand_plain(p, F, out);
+  for (int l = 0; l < in.nl(); l++)
+    for (int c = 0; c < in.nc(); c++) p(l, c) = kelt::walktree(in, w, nodes, l, c);
+  return p;
+}
+
+inline IMGBIN expand_reference(const MATRIZ<uint32_t>& p, int F) {
+  IMGBIN out(p.nl() * F, p.nc() * F);
+  for (int r = 0; r < out.nl(); r++)
+    for (int q = 0; q < out.nc(); q++) {
+      const int k = (r % F) * F + q % F;
+      out(r, q) = k < 32 && ((p(r / F, q / F) >> k) & 1u) != 0;
+    }
   return out;
 }
 
-// The tree pass and the fused pass at every tier against the plain walk and expansion.
+inline IMGBIN zoom_reference(const IMGBIN& in, const VETOR<PONTOI2>& w,
+                             const kelt::ZoomNodeList& nodes, int F) {
+  return expand_reference(walk_reference(in, w, nodes), F);
+}
+
+// The tree pass and the fused pass at every level against the reference.
 inline void expect_paths_agree(const IMGBIN& in, const VETOR<PONTOI2>& w,
                                const kelt::ZoomNodeList& nodes, int F, const std::string& what) {
-  MATRIZ<uint32_t> plain(in.nl(), in.nc());
-  kelt::applyfilter_plain(in, w, nodes, plain, nullptr);
-  expect_tiers_give(
-      words(plain),
-      [&](kelt::Tier t) {
+  expect_levels_give(
+      words(walk_reference(in, w, nodes)),
+      [&](vistelmo::Isa level) {
         MATRIZ<uint32_t> p(in.nl(), in.nc());
-        applyfilter_at(t, in, w, nodes, p);
+        kelt::applyfilter(in, w, nodes, p, nullptr, level);
         return words(p);
       },
       what + " tree pass");
-  expect_tiers_give(
+  expect_levels_give(
       words(zoom_reference(in, w, nodes, F)),
-      [&](kelt::Tier t) {
+      [&](vistelmo::Isa level) {
         IMGBIN out(in.nl() * F, in.nc() * F);
         std::fill(out.data, out.data + out.nw, 0xA5C3A5C3u);  // every word must be written
         kelt::ImageSink sink(out, F);
-        kelt::zoom(in, w, nodes, F, nullptr, sink, t);
+        kelt::zoom(in, w, nodes, F, nullptr, sink, level);
         return words(out);
       },
       what + " fused F=" + std::to_string(F));

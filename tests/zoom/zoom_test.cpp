@@ -15,6 +15,7 @@
 
 using kelt::kLeaf;
 using kelt::ZoomNode;
+using vistelmo::Isa;
 using zoomtest::picture;
 using zoomtest::rows_of;
 
@@ -85,14 +86,15 @@ INSTANTIATE_TEST_SUITE_P(Factors, ZoomBlocks, ::testing::ValuesIn(kBlocks));
 TEST(Zoom, OffsetsOutsideTestWhite) {
   std::vector<PONTOI2> window = {{0, 1}, {INT_MIN, 0}, {INT_MAX, INT_MAX}, {-1, 0}, {0, INT_MIN}};
   std::vector<ZoomNode> tree = kelt::full_tree({0, 1, 2, 3, 4}, [](uint32_t bits) { return bits; });
-  for (bool plain : {false, true}) {
+  for (Isa level : testutil::available_isas()) {
+    SCOPED_TRACE(vistelmo::isa_name(level));
     IMGBIN in = picture({"##", "##"});
     VETOR<PONTOI2> w;
     zoomtest::set_window(w, window);
     kelt::ZoomNodeList list;
     zoomtest::set_nodes(list, tree);
     MATRIZ<uint32_t> p(2, 2);
-    (plain ? kelt::applyfilter_plain : kelt::applyfilter)(in, w, list, p, nullptr);
+    kelt::applyfilter(in, w, list, p, nullptr, level);
     EXPECT_EQ(p(0, 0), 0x1Eu);
     EXPECT_EQ(p(0, 1), 0x1Fu);
     EXPECT_EQ(p(1, 0), 0x16u);
@@ -132,35 +134,35 @@ TEST(Zoom, InvalidWindowIndexInTheWalk) {
   IMGBIN in = picture({".#"});
   // Entry 7 of a one-entry window is reached only through a white pixel.
   std::vector<ZoomNode> tree = {{0, 3}, {0xAAAA, kLeaf}, {0, kLeaf}, {7, 1}, {0, kLeaf}};
-  for (bool plain : {false, true}) {
+  for (Isa level : testutil::available_isas()) {
+    SCOPED_TRACE(vistelmo::isa_name(level));
     VETOR<PONTOI2> w;
     zoomtest::set_window(w, {{0, 0}});
     kelt::ZoomNodeList list;
     zoomtest::set_nodes(list, tree);
     MATRIZ<uint32_t> p(1, 2);
-    EXPECT_ERRO((plain ? kelt::applyfilter_plain : kelt::applyfilter)(in, w, list, p, nullptr),
+    EXPECT_ERRO(kelt::applyfilter(in, w, list, p, nullptr, level),
                 "Erro VETOR::operator() - Indice invalido", "");
     IMGBIN black = picture({"##"});
-    (plain ? kelt::applyfilter_plain : kelt::applyfilter)(black, w, list, p, nullptr);
+    kelt::applyfilter(black, w, list, p, nullptr, level);
     EXPECT_EQ(p(0, 1), 0xAAAAu);
   }
 }
 
-enum class Pass { cached, plain, fused };
+// The tree pass into a pattern matrix, or the fused pass.
+enum class Pass { tree, fused };
 
-std::string progress_text(int nl, int nc, Pass pass) {
-  IMGBIN in(nl, nc, true);
-  VETOR<PONTOI2> w;
-  kelt::ZoomNodeList list;
-  zoomtest::set_nodes(list, {{5, kLeaf}});
-  MATRIZ<uint32_t> p(nl, nc);
+// The progress lines of a pass over in at level, F = 3 for the fused one.
+std::string progress_of(const IMGBIN& in, const VETOR<PONTOI2>& w, const kelt::ZoomNodeList& list,
+                        Pass pass, Isa level) {
   FILE* f = std::tmpfile();
   if (pass == Pass::fused) {
-    IMGBIN out(2 * nl, 2 * nc);
-    kelt::ImageSink sink(out, 2);
-    kelt::zoom(in, w, list, 2, f, sink);
+    IMGBIN out(3 * in.nl(), 3 * in.nc());
+    kelt::ImageSink sink(out, 3);
+    kelt::zoom(in, w, list, 3, f, sink, level);
   } else {
-    (pass == Pass::plain ? kelt::applyfilter_plain : kelt::applyfilter)(in, w, list, p, f);
+    MATRIZ<uint32_t> p(in.nl(), in.nc());
+    kelt::applyfilter(in, w, list, p, f, level);
   }
   std::string s(static_cast<size_t>(std::ftell(f)), '\0');
   std::rewind(f);
@@ -169,31 +171,54 @@ std::string progress_text(int nl, int nc, Pass pass) {
   return s;
 }
 
+// The lines of both passes at every level.
+void expect_progress(const IMGBIN& in, const VETOR<PONTOI2>& w, const kelt::ZoomNodeList& list,
+                     const std::string& want) {
+  for (Isa level : testutil::available_isas())
+    for (Pass pass : {Pass::tree, Pass::fused})
+      EXPECT_EQ(progress_of(in, w, list, pass, level), want)
+          << in.nl() << "x" << in.nc() << " " << vistelmo::isa_name(level)
+          << (pass == Pass::fused ? " fused" : " tree pass");
+}
+
+// The same for a white nl x nc page and a root leaf.
+void expect_white_page_progress(int nl, int nc, const std::string& want) {
+  VETOR<PONTOI2> w;
+  kelt::ZoomNodeList list;
+  zoomtest::set_nodes(list, {{5, kLeaf}});
+  expect_progress(IMGBIN(nl, nc, true), w, list, want);
+}
+
 std::string progress_line(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%10.3f%% concluded...\r", v);
   return buf;
 }
 
+// The lines of a pass over total pixels (total / 100 at a time) up to pixel last.
+std::string progress_lines(int64_t total, int64_t last) {
+  const int64_t step = std::max<int64_t>(total / 100, 1);
+  std::string s;
+  for (int64_t k = 0; k <= last; k += step) s += progress_line(100.0 * k / total);
+  return s;
+}
+
 TEST(Zoom, ProgressOf250Pixels) {
   std::string want;
   for (int k = 0; k < 250; k += 2) want += progress_line(100.0 * k / 250);
   want += progress_line(100.0);
-  for (Pass pass : {Pass::cached, Pass::plain, Pass::fused})
-    EXPECT_EQ(progress_text(10, 25, pass), want);
+  expect_white_page_progress(10, 25, want);
   EXPECT_EQ(want.substr(0, 50), "     0.000% concluded...\r     0.800% concluded...\r");
 }
 
 TEST(Zoom, ProgressOfTinyImages) {
   std::string want;
   for (int k = 0; k < 6; k++) want += progress_line(100.0 * k / 6);
-  for (Pass pass : {Pass::cached, Pass::fused}) {
-    EXPECT_EQ(progress_text(2, 3, pass), want + progress_line(100.0));
-    EXPECT_EQ(progress_text(0, 0, pass), progress_line(100.0));
-  }
+  expect_white_page_progress(2, 3, want + progress_line(100.0));
+  expect_white_page_progress(0, 0, progress_line(100.0));
 }
 
-// The cached pass gives the plain walk's words on random pictures and trees.
+// Every level gives the plain walk's words and blocks on random pictures and trees.
 struct WindowCase {
   const char* name;
   std::vector<PONTOI2> offsets;
@@ -410,7 +435,7 @@ TEST(Zoom, DeepTreesMatchPlainWalk) {
 }
 
 // Pages of vertical stripes (periods 1 to 4, so that neighbouring pixels and pairs of them repeat
-// along a row) with a few rows of noise, against the plain walk on every tier.
+// along a row) with a few rows of noise, against the plain walk at every level.
 TEST(Zoom, StripedPagesMatchPlainWalk) {
   std::mt19937 rng(2024);
   const std::vector<WindowCase> windows = {{"7x7", box(-3, 3, -3, 3)}, {"3x3", box(-1, 1, -1, 1)}};
@@ -440,7 +465,7 @@ TEST(Zoom, StripedPagesMatchPlainWalk) {
 }
 
 // Trees testing at most five entries (keys of at most five bits), the entries anywhere in
-// windows up to 8 x 8, against the plain walk on every tier: pages text-like and noisy, narrower
+// windows up to 8 x 8, against the plain walk at every level: pages text-like and noisy, narrower
 // than, as wide as and wider than 32 columns.
 TEST(Zoom, FewTestedEntriesMatchPlainWalk) {
   const std::vector<WindowCase> windows = {
@@ -489,44 +514,20 @@ TEST(Zoom, WordWalkProgressAndFailure) {
   zoomtest::set_window(w, offsets);
   std::vector<ZoomNode> tree = tree_of_depth(rng, 49, 12);
   IMGBIN in = random_page(rng, 23, 150, false);
-  auto text_of = [&](const kelt::ZoomNodeList& list, Pass pass,
-                     kelt::Tier tier = kelt::Tier::dispatched) {
-    FILE* f = std::tmpfile();
-    MATRIZ<uint32_t> p(in.nl(), in.nc());
-    if (pass == Pass::fused) {
-      IMGBIN out(3 * in.nl(), 3 * in.nc());
-      kelt::ImageSink sink(out, 3);
-      kelt::zoom(in, w, list, 3, f, sink, tier);
-    } else if (pass == Pass::plain) {
-      kelt::applyfilter_plain(in, w, list, p, f);
-    } else {
-      (tier == kelt::Tier::dispatched ? kelt::applyfilter : kelt::applyfilter_portable)(in, w, list,
-                                                                                        p, f);
-    }
-    std::string s(static_cast<size_t>(std::ftell(f)), '\0');
-    std::rewind(f);
-    EXPECT_EQ(std::fread(&s[0], 1, s.size(), f), s.size());
-    std::fclose(f);
-    return s;
-  };
   kelt::ZoomNodeList list;
   zoomtest::set_nodes(list, tree);
-  const std::string want = text_of(list, Pass::plain);
-  for (kelt::Tier tier : {kelt::Tier::dispatched, kelt::Tier::portable}) {
-    EXPECT_EQ(text_of(list, Pass::cached, tier), want) << zoomtest::tier_name(tier);
-    EXPECT_EQ(text_of(list, Pass::fused, tier), want) << zoomtest::tier_name(tier);
-  }
+  const int64_t total = int64_t(in.nl()) * in.nc();
+  expect_progress(in, w, list, progress_lines(total, total - 1) + progress_line(100.0));
 
-  // A leaf that some pixels reach becomes a test of entry 49 (outside the window). The plain
+  // A leaf that some pixels reach becomes a test of entry 49 (outside the window). The reference
   // walk marks it; the first pixel reaching it, from the top (tree pass) or from the bottom
-  // (fused pass), is where the lines stop.
+  // (fused pass), is where the lines stop, at every level.
   auto expect_stop_at_first = [&](const IMGBIN& page, size_t leaf, const std::string& what) {
     SCOPED_TRACE(what);
-    MATRIZ<uint32_t> p(page.nl(), page.nc());
     std::vector<ZoomNode> marked = tree;
     marked[leaf].a = 0xDEADBEEFu;
     zoomtest::set_nodes(list, marked);
-    kelt::applyfilter_plain(page, w, list, p, nullptr);
+    const MATRIZ<uint32_t> p = zoomtest::walk_reference(page, w, list);
     int64_t first_down = -1, first_up = -1;
     for (int i = 0; i < p.n; i++)
       if (p.data[i] == 0xDEADBEEFu) {
@@ -538,29 +539,29 @@ TEST(Zoom, WordWalkProgressAndFailure) {
     std::vector<ZoomNode> failing = tree;
     failing[leaf] = {49, static_cast<int32_t>(leaf)};  // never followed: the walk stops first
     zoomtest::set_nodes(list, failing);
-    const int64_t total = int64_t(page.nl()) * page.nc(), step = std::max<int64_t>(total / 100, 1);
+    const int64_t total = int64_t(page.nl()) * page.nc();
     auto lines_to = [&](int64_t last) {
-      std::string s;
-      for (int64_t k = 0; k <= last; k += step) s += progress_line(100.0 * k / total);
-      return s + testutil::erro_line("Erro VETOR::operator() - Indice invalido", "");
+      return progress_lines(total, last) +
+             testutil::erro_line("Erro VETOR::operator() - Indice invalido", "");
     };
-    for (Pass pass : {Pass::plain, Pass::cached}) {
+    for (Isa level : testutil::available_isas()) {
+      SCOPED_TRACE(vistelmo::isa_name(level));
       EXPECT_EXIT(
           {
             testutil::stdout_to_stderr();
-            (pass == Pass::plain ? kelt::applyfilter_plain : kelt::applyfilter)(page, w, list, p,
-                                                                                stderr);
+            MATRIZ<uint32_t> q(page.nl(), page.nc());
+            kelt::applyfilter(page, w, list, q, stderr, level);
           },
           ::testing::ExitedWithCode(1), ::testing::HasSubstr(lines_to(first_down)));
+      EXPECT_EXIT(
+          {
+            testutil::stdout_to_stderr();
+            IMGBIN out(3 * page.nl(), 3 * page.nc());
+            kelt::ImageSink sink(out, 3);
+            kelt::zoom(page, w, list, 3, stderr, sink, level);
+          },
+          ::testing::ExitedWithCode(1), ::testing::HasSubstr(lines_to(first_up)));
     }
-    EXPECT_EXIT(
-        {
-          testutil::stdout_to_stderr();
-          IMGBIN out(3 * page.nl(), 3 * page.nc());
-          kelt::ImageSink sink(out, 3);
-          kelt::zoom(page, w, list, 3, stderr, sink);
-        },
-        ::testing::ExitedWithCode(1), ::testing::HasSubstr(lines_to(first_up)));
   };
   size_t late = 0;
   for (size_t i = 0; i < tree.size(); i++)
@@ -572,8 +573,7 @@ TEST(Zoom, WordWalkProgressAndFailure) {
   // Leaves that only pixels of the top row reach, and only pixels of the bottom row.
   IMGBIN strip = random_page(rng, 2, 150, true);
   zoomtest::set_nodes(list, tree);
-  MATRIZ<uint32_t> p(2, 150);
-  kelt::applyfilter_plain(strip, w, list, p, nullptr);
+  const MATRIZ<uint32_t> p = zoomtest::walk_reference(strip, w, list);
   std::map<uint32_t, int> rows_reaching;  // leaf word: bit r for row r
   for (int i = 0; i < p.n; i++) rows_reaching[p.data[i]] |= 1 << (i / 150);
   int found = 0;
@@ -603,15 +603,11 @@ TEST(Zoom, ExpansionMatchesPixelByPixel) {
         for (int c = 0; c < 40; c++) p(1, c) = 0x12345678u;
       if (nc > 65)  // two runs in a wider row, their stores reaching the next words
         for (int c = 0; c < 64; c++) p(1, c) = 0x9ABCDEF0u;
-      IMGBIN plain(nl * F, nc * F);
-      kelt::expand_plain(p, F, plain);
-      zoomtest::expect_tiers_give(
-          zoomtest::words(plain),
-          [&, nl = nl, nc = nc](kelt::Tier t) {
+      zoomtest::expect_levels_give(
+          zoomtest::words(zoomtest::expand_reference(p, F)),
+          [&, nl = nl, nc = nc](Isa level) {
             IMGBIN out(nl * F, nc * F);
-            (t == kelt::Tier::dispatched ? kelt::expand
-             : t == kelt::Tier::portable ? kelt::expand_portable
-                                         : kelt::expand_plain)(p, F, out);
+            kelt::expand(p, F, out, level);
             return zoomtest::words(out);
           },
           "F " + std::to_string(F) + " " + std::to_string(nl) + "x" + std::to_string(nc));
@@ -795,7 +791,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadFilters, ::testing::ValuesIn(kBadFilters),
 // and outputs larger than one block.
 class BmpStreamFile : public testutil::TempDir {};
 
-// The stream's file against ImpBmp's on every tier, for trees testing the whole 3 x 3 window
+// The stream's file against ImpBmp's at every level, for trees testing the whole 3 x 3 window
 // and trees testing its five entries of a plus (few: keys of at most five bits).
 TEST_F(BmpStreamFile, HoldsWhatImpBmpWrites) {
   std::mt19937 rng(99);
@@ -826,13 +822,13 @@ TEST_F(BmpStreamFile, HoldsWhatImpBmpWrites) {
     zoomtest::set_nodes(list, tree);
     zoomtest::zoom_reference(in, w, list, F).ImpBmp(path("want.bmp"));
     const std::vector<unsigned char> want = testutil::read_bytes(path("want.bmp"));
-    for (kelt::Tier tier : {kelt::Tier::dispatched, kelt::Tier::portable, kelt::Tier::plain}) {
+    for (Isa level : testutil::available_isas()) {
       kelt::BmpStream file(path("got.bmp"), nl * F, nc * F, F);
-      kelt::zoom(in, w, list, F, nullptr, file, tier);
+      kelt::zoom(in, w, list, F, nullptr, file, level);
       file.finish();
       EXPECT_EQ(testutil::read_bytes(path("got.bmp")), want)
-          << nl << "x" << nc << " F " << F << (few ? " few" : "") << " tier "
-          << static_cast<int>(tier);
+          << nl << "x" << nc << " F " << F << (few ? " few" : "") << " "
+          << vistelmo::isa_name(level);
     }
   }
 }

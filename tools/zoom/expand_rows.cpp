@@ -1,4 +1,4 @@
-// Block expansion of the zoom tool: each leaf word into its F x F block, by the tier's path.
+// Block expansion of the zoom tool: each leaf word into its F x F block, by the level's kernel.
 #include <algorithm>
 #include <cstring>
 
@@ -445,37 +445,12 @@ void RowExpander::row(const uint32_t* u, uint32_t* const* orow, bool file) {
 
 using namespace detail;
 
-namespace {
-
-void expand_with(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out, Tier tier) {
+void expand(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out, vistelmo::Isa level) {
   if (F <= 0 || out.rows == nullptr || pattern.data == nullptr) return;
-  RowExpander ex(F, pattern.nc(), out.wpr, level_of(tier));
+  RowExpander ex(F, pattern.nc(), out.wpr, level);
   for (int l = 0; l < pattern.nl(); l++)
     ex.row(pattern.data + static_cast<size_t>(l) * pattern.nc(),
            out.rows + static_cast<size_t>(l) * F, false);
-}
-
-}  // namespace
-
-void expand(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out) {
-  expand_with(pattern, F, out, Tier::dispatched);
-}
-
-void expand_portable(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out) {
-  expand_with(pattern, F, out, Tier::portable);
-}
-
-void expand_plain(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out) {
-  if (F <= 0 || out.rows == nullptr) return;
-  for (int l = 0; l < pattern.nl(); l++)
-    for (int c = 0; c < pattern.nc(); c++) {
-      uint32_t u = pattern(l, c);
-      for (int r = l * F; r < l * F + F; r++)
-        for (int q = c * F; q < c * F + F; q++) {
-          out(r, q) = (u & 1u) != 0;
-          u >>= 1;
-        }
-    }
 }
 
 }  // namespace kelt

@@ -13,18 +13,6 @@ namespace kelt {
 
 using namespace detail;
 
-vistelmo::Isa detail::level_of(Tier tier) {
-  switch (tier) {
-    case Tier::dispatched:
-      return vistelmo::current_isa();
-    case Tier::portable:
-      return vistelmo::Isa::kSse2;
-    case Tier::plain:
-      break;
-  }
-  return vistelmo::Isa::kPlain;
-}
-
 bool windowbit(const IMGBIN& in, const VETOR<PONTOI2>& window, int row, int col, int k) {
   const PONTOI2& p = window(k);
   return pixel(in, int64_t(row) + p.lin, int64_t(col) + p.col);
@@ -39,8 +27,11 @@ uint32_t walktree(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNode
   return node[i].a;
 }
 
-void applyfilter_plain(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
-                       MATRIZ<uint32_t>& pattern, FILE* progress_file) {
+namespace {
+
+// One plain walk per pixel, for a pattern matrix of another size than the input.
+void walk_each_pixel(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
+                     MATRIZ<uint32_t>& pattern, FILE* progress_file) {
   const int nl = in.nl(), nc = in.nc();
   Progress progress(progress_file, int64_t(nl) * nc);
   int64_t counter = 0;
@@ -51,8 +42,6 @@ void applyfilter_plain(const IMGBIN& in, const VETOR<PONTOI2>& window, const Zoo
     }
   progress.done();
 }
-
-namespace {
 
 // Leaf rows straight into a pattern matrix of the input's size.
 struct PatternRows : LeafRows {
@@ -95,33 +84,23 @@ class ExpandedRows : public LeafRows {
   std::unique_ptr<KeyCells> cells_;
 };
 
-void applyfilter_with(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
-                      MATRIZ<uint32_t>& pattern, FILE* progress_file, Tier tier) {
+}  // namespace
+
+void applyfilter(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
+                 MATRIZ<uint32_t>& pattern, FILE* progress_file, vistelmo::Isa level) {
   if (in.nl() <= 0 || in.nc() <= 0 || in.rows == nullptr) {
     Progress(progress_file, 0).done();
     return;
   }
   if (pattern.nl() != in.nl() || pattern.nc() != in.nc()) {
-    applyfilter_plain(in, window, nodes, pattern, progress_file);
+    walk_each_pixel(in, window, nodes, pattern, progress_file);
     return;
   }
   vistelmo::prefault(pattern.data, sizeof(uint32_t) * static_cast<size_t>(pattern.n()));
   Progress progress(progress_file, int64_t(in.nl()) * in.nc());
   PatternRows out(pattern);
-  leaf_rows(in, window, nodes, progress, level_of(tier), false, out);
+  leaf_rows(in, window, nodes, progress, level, false, out);
   progress.done();
-}
-
-}  // namespace
-
-void applyfilter(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
-                 MATRIZ<uint32_t>& pattern, FILE* progress) {
-  applyfilter_with(in, window, nodes, pattern, progress, Tier::dispatched);
-}
-
-void applyfilter_portable(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
-                          MATRIZ<uint32_t>& pattern, FILE* progress) {
-  applyfilter_with(in, window, nodes, pattern, progress, Tier::portable);
 }
 
 bool zoomed_size(int nl, int nc, int F, int& onl, int& onc) {
@@ -151,7 +130,7 @@ bool walk_may_fail(const VETOR<PONTOI2>& window, const ZoomNodeList& nodes) {
 }
 
 void zoom(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes, int F,
-          FILE* progress_file, ZoomSink& sink, Tier tier) {
+          FILE* progress_file, ZoomSink& sink, vistelmo::Isa level) {
   const int nl = in.nl(), nc = in.nc();
   if (nl <= 0 || nc <= 0 || in.rows == nullptr || F <= 0) {
     Progress(progress_file, 0).done();
@@ -159,7 +138,6 @@ void zoom(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& no
   }
   Progress progress(progress_file, int64_t(nl) * nc);
   const int wpr = static_cast<int>((int64_t(nc) * F + 31) / 32);
-  const vistelmo::Isa level = level_of(tier);
   ExpandedRows out(sink, F, nc, wpr, level);
   leaf_rows(in, window, nodes, progress, level, true, out);
   progress.done();

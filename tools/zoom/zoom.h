@@ -7,6 +7,7 @@
 
 #include "foundation/matriz.h"
 #include "images/images.h"
+#include "processing/kernels/isa.h"
 #include "tools/zoom/zoom_filter.h"
 
 namespace kelt {
@@ -19,20 +20,20 @@ bool windowbit(const IMGBIN& in, const VETOR<PONTOI2>& window, int row, int col,
 uint32_t walktree(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
                   int row, int col);
 
+// The passes below run their row kernels at level, at most isa_limit(): by default the level the
+// library's kernels run at when the pass starts (the processor's, capped by VISTELMO_ISA, lowered
+// by a ScopedIsa). At Isa::kPlain no kernel runs: one plain walk per pixel and the expansion
+// pixel by pixel. Every level gives the same words, images and progress lines.
+
 // Stores the leaf word of every input pixel in pattern (sized nl x nc by the caller), printing
 // progress lines on progress. Leaf words are cached by window content when the window fits;
-// their bits are gathered with BMI2 pext when the processor has it. When the tree tests at most
-// five entries and the processor has AVX2, the words of 32 pixels are found at once. When it
-// tests more than 18 entries, a row may instead walk the tree for 64 pixels at once, when the
-// cache lately missed many keys.
+// their bits are gathered with BMI2 pext from the AVX2 level on. When the tree tests at most
+// five entries, from the AVX2 level on, the words of 32 pixels are found at once. When it tests
+// more than 18 entries, a row may instead walk the tree for 64 pixels at once, when the cache
+// lately missed many keys.
 void applyfilter(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
-                 MATRIZ<uint32_t>& pattern, FILE* progress);
-// The same without instructions beyond plain x86-64.
-void applyfilter_portable(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
-                          MATRIZ<uint32_t>& pattern, FILE* progress);
-// The same result by one plain walk per pixel.
-void applyfilter_plain(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes,
-                       MATRIZ<uint32_t>& pattern, FILE* progress);
+                 MATRIZ<uint32_t>& pattern, FILE* progress,
+                 vistelmo::Isa level = vistelmo::current_isa());
 
 // Output size for factor F: F times the pattern's rows and columns, 0 when F <= 0; a size
 // beyond the image type's reach is fatal with the image allocation message.
@@ -46,17 +47,9 @@ bool walk_may_fail(const VETOR<PONTOI2>& window, const ZoomNodeList& nodes);
 
 // Fills out (already sized by zoomed_size) with one F x F block per pattern word: bit k gives
 // block row k / F, column k mod F, white for 1; cells from the 33rd on are black. F = 4 uses
-// AVX2, F = 3 AVX-512 VBMI, F of 3 to 7 AVX2 and BMI2, when the processor has them.
-void expand(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out);
-// The same without instructions beyond plain x86-64.
-void expand_portable(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out);
-// The same by one pixel at a time.
-void expand_plain(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out);
-
-// Instruction sets of the row kernels: the level the library's kernels run at when the pass
-// starts (the processor's, capped by VISTELMO_ISA, lowered by a ScopedIsa; at the plain level,
-// the plain walk and expansion), plain x86-64, or the plain per-pixel walk and expansion.
-enum class Tier { dispatched, portable, plain };
+// AVX2, F = 3 AVX-512 VBMI, F of 3 to 7 AVX2 and BMI2, from the levels that have them.
+void expand(const MATRIZ<uint32_t>& pattern, int F, IMGBIN& out,
+            vistelmo::Isa level = vistelmo::current_isa());
 
 // Receives the output rows of the fused pass, F per input row.
 class ZoomSink {
@@ -89,6 +82,6 @@ class ImageSink : public ZoomSink {
 // entries, F up to 4 and a tree whose walks cannot fail, rows may go two at a time by 2 x 2
 // blocks of pixels. Progress lines as applyfilter's.
 void zoom(const IMGBIN& in, const VETOR<PONTOI2>& window, const ZoomNodeList& nodes, int F,
-          FILE* progress, ZoomSink& sink, Tier tier = Tier::dispatched);
+          FILE* progress, ZoomSink& sink, vistelmo::Isa level = vistelmo::current_isa());
 
 }  // namespace kelt

@@ -18,12 +18,6 @@ namespace detail {
 
 inline constexpr const char* kErrIndex = "Erro VETOR::operator() - Indice invalido";
 
-// The level a pass's row kernels run at, read once at its start: for the dispatched tier the
-// level the library's kernels run at now (the processor's, capped by VISTELMO_ISA, lowered by a
-// ScopedIsa), plain x86-64 (kSse2) for the portable tier, kPlain for the plain one. At kPlain no
-// kernel runs: the pass walks the tree for each pixel and expands pixel by pixel.
-vistelmo::Isa level_of(Tier tier);
-
 // The value of pixels outside the image.
 inline bool outside_of(const IMGBIN& in) { return (in.backg & 1u) != 0; }
 
