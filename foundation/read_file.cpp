@@ -1,7 +1,10 @@
 // A file being read: its rest measured, or read ahead when it cannot seek.
 #include "foundation/read_file_internal.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,11 +19,12 @@ ReadFile::ReadFile(const std::string& name, const char* mode, const std::string&
     : file_(name, mode, open_msg, buf_msg), in_(file_.get()) {
   held_ = ReadOnce::holding(name);
   if (held_ != nullptr || std::ftell(in_) >= 0) return;
-  // Unbuffered, so the bytes the reader has taken are exactly those given before next_.
+  // The pipe is read through its descriptor from here on, not through file_'s buffer.
   cookie_io_functions_t io{};
   io.read = give;
+  io.seek = tell;
   in_ = fopencookie(this, "rb", io);
-  if (in_ == nullptr || std::setvbuf(in_, nullptr, _IONBF, 0) != 0) erro(kNoMemory, "");
+  if (in_ == nullptr) erro(kNoMemory, "");
 }
 
 void ReadFile::close() {
@@ -36,15 +40,31 @@ void ReadFile::drop_ahead() {
   next_ = end_ = capacity_ = 0;
 }
 
-// A file that seeks but has no end to seek to is left to the read counts.
+// A file that seeks but has no end to seek to is left to the read counts. On a pipe, the reader
+// is at in_'s place: the bytes given to in_ past it wait in in_'s buffer, and the rest is read
+// ahead.
 bool ReadFile::holds(int64_t bytes) {
   if (held_ != nullptr) {
     const long at = std::ftell(in_);
     return at >= 0 && held_->reaches(static_cast<size_t>(at) + static_cast<size_t>(bytes));
   }
-  if (in_ != file_.get()) return read_ahead(bytes);
+  if (in_ != file_.get()) {
+    const long at = std::ftell(in_);
+    const int64_t buffered = at < 0 ? 0 : static_cast<int64_t>(given_) - at;
+    return bytes <= buffered || read_ahead(bytes - buffered);
+  }
   const int64_t left = remaining_bytes(in_);
   return left < 0 || bytes <= left;
+}
+
+// One read of the pipe into p[0, n); 0 at its end (a read error ends it too: the reader then
+// sees a short file).
+size_t ReadFile::read_pipe(void* p, size_t n) {
+  ssize_t r;
+  do {
+    r = ::read(fileno(file_.get()), p, n);
+  } while (r < 0 && errno == EINTR);
+  return r > 0 ? static_cast<size_t>(r) : 0;
 }
 
 // Reads until `bytes` bytes wait unread, in pieces that at most double what is held; false
@@ -68,22 +88,33 @@ bool ReadFile::read_ahead(int64_t bytes) {
     }
     const size_t want =
         std::min<size_t>(capacity_ - end_, static_cast<size_t>(bytes) - (end_ - next_));
-    const size_t got = std::fread(ahead_ + end_, 1, want, file_.get());
+    const size_t got = read_pipe(ahead_ + end_, want);
+    if (got == 0) return false;
     end_ += got;
-    if (got < want) return false;
   }
   return true;
 }
 
+// The bytes read ahead first, else one read of the pipe: never more than the pipe has given.
 ssize_t ReadFile::give(void* cookie, char* to, size_t size) {
   auto* f = static_cast<ReadFile*>(cookie);
-  const size_t from_ahead = std::min(size, f->end_ - f->next_);
-  if (from_ahead > 0) std::memcpy(to, f->ahead_ + f->next_, from_ahead);
-  f->next_ += from_ahead;
-  if (f->next_ == f->end_ && f->capacity_ > 0) f->drop_ahead();  // every byte read ahead given
-  if (from_ahead == size) return static_cast<ssize_t>(size);
-  return static_cast<ssize_t>(from_ahead +
-                              std::fread(to + from_ahead, 1, size - from_ahead, f->file_.get()));
+  size_t n = std::min(size, f->end_ - f->next_);
+  if (n > 0) {
+    std::memcpy(to, f->ahead_ + f->next_, n);
+    f->next_ += n;
+    if (f->next_ == f->end_) f->drop_ahead();  // every byte read ahead given
+  } else {
+    n = f->read_pipe(to, size);
+  }
+  f->given_ += n;
+  return static_cast<ssize_t>(n);
+}
+
+// in_ tells its place (the bytes it was given, less those in its buffer) and seeks nowhere.
+int ReadFile::tell(void* cookie, off64_t* offset, int whence) {
+  if (whence != SEEK_CUR || *offset != 0) return -1;
+  *offset = static_cast<off64_t>(static_cast<ReadFile*>(cookie)->given_);
+  return 0;
 }
 
 }  // namespace vistelmo

@@ -39,13 +39,14 @@ inline bool block_exceeds_file(FILE* f, int64_t count, int64_t size) {
 
 // A file being read, opened as StdioFile opens it, whose rest answers whether it holds a number of
 // bytes before the reader sizes storage from a header. A file that seeks (a regular file) is
-// measured and read in place. A stream that cannot (a pipe) is read through a stream of its own,
-// unbuffered, from the start; a question reads ahead, in pieces, into memory that grows with the
-// bytes that arrive, up to what was asked, so storage is sized only for bytes the stream has
-// delivered (they are held twice until they have been read), and a stream that ends early answers
-// no as a short file does. A pipe a ReadOnce holds is read in place, and a question reads ahead
-// into the bytes it holds. Every read goes through get(), the same stream for the whole read,
-// which gives the bytes read ahead first: no read can pass a question.
+// measured and read in place. A stream that cannot (a pipe) is read through a stream of its own
+// from the start, which takes from the pipe only what the pipe has given when asked; a question
+// reads ahead, in pieces, into memory that grows with the bytes that arrive, up to what was
+// asked, so storage is sized only for bytes the stream has delivered (they are held twice until
+// they have been read), and a stream that ends early answers no as a short file does. A pipe a
+// ReadOnce holds is read in place, and a question reads ahead into the bytes it holds. Every read
+// goes through get(), the same stream for the whole read, which gives the bytes read ahead first:
+// no read can pass a question.
 class ReadFile {
  public:
   ReadFile(const std::string& name, const char* mode, const std::string& open_msg,
@@ -69,7 +70,9 @@ class ReadFile {
  private:
   bool holds(int64_t bytes);
   bool read_ahead(int64_t bytes);
+  size_t read_pipe(void* p, size_t n);
   static ssize_t give(void* cookie, char* to, size_t size);
+  static int tell(void* cookie, off64_t* offset, int whence);
   void drop_ahead();
 
   StdioFile file_;
@@ -77,6 +80,7 @@ class ReadFile {
   ReadOnce* held_ = nullptr;  // the holder of file_'s bytes, when a ReadOnce holds them
   unsigned char* ahead_ = nullptr;
   size_t next_ = 0, end_ = 0, capacity_ = 0;
+  size_t given_ = 0;  // bytes given to in_
 };
 
 }  // namespace vistelmo

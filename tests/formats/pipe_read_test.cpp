@@ -19,6 +19,7 @@
 
 namespace {
 
+using fixtures::After;
 using fixtures::feed;
 using testutil::Bytes;
 
@@ -335,16 +336,22 @@ TEST_F(PipeRead, WholeFilesReadThroughAPipeAsFromARegularFile) {
          return shown(v.slices[1]) + std::to_string(v.ns);
        }},
   };
+  // Also with the writer keeping the pipe open after the file: the reader takes what it needs
+  // and returns (one that waited would be ended by the alarm).
   for (const Whole& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = path("w.f"), pipe = path("w.p");
-    c.write(file);
-    const std::string want = c.read(file);
-    unlink(pipe.c_str());
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const pid_t writer = feed(pipe, testutil::read_bytes(file));
-    EXPECT_EQ(c.read(pipe), want);
-    waitpid(writer, nullptr, 0);
+    for (After after : {After::close, After::hold}) {
+      SCOPED_TRACE(std::string(c.name) + (after == After::hold ? ", pipe held open" : ""));
+      const std::string file = path("w.f"), pipe = path("w.p");
+      c.write(file);
+      const std::string want = c.read(file);
+      unlink(pipe.c_str());
+      ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+      const pid_t writer = feed(pipe, testutil::read_bytes(file), after);
+      alarm(10);
+      EXPECT_EQ(c.read(pipe), want);
+      alarm(0);
+      waitpid(writer, nullptr, 0);
+    }
   }
   // Analyze: the header a regular file, the voxels through a pipe.
   ALZFLT a(2, 3, 5, 4, 1, 1, 1);
