@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <iterator>
 
 #include "foundation/binary_internal.h"
 #include "foundation/erro.h"
@@ -187,6 +186,9 @@ std::string sufixoimg(std::string name, int& tipo, int& num) {
 
 namespace vistelmo {
 
+// The first byte chooses the tests, and each reads only the header bytes it looks at. A file
+// that starts with an IMG or anymap magic cannot be a text matrix (its first token is no
+// number), so the text test, which opens the name again, comes last.
 int type_of_content(const std::string& name) {
   StdioFile f(name, "rb", kTipoAbertura, "");
   Header header(f);
