@@ -212,8 +212,37 @@ void declare_size(Bytes& b, int nl, int nc = 0) {
   }
 }
 
+// Reads a file into a fresh image of either kind, under a memory cap.
+template <class Img>
+void read_capped(const std::string& name, rlim_t headroom_mb) {
+  testutil::limit_address_space(headroom_mb);
+  Img im;
+  LeJpg(im, name);
+}
+
+// The same through le, which finds the type by the content.
+template <class Img>
+void read_by_name_capped(const std::string& name, rlim_t headroom_mb) {
+  testutil::limit_address_space(headroom_mb);
+  Img im;
+  le(im, name);
+}
+
 class JpegDecode : public testutil::TempDir {
  protected:
+  // libjpeg's first warning on b is the end of the file, and every reader refuses b as data that
+  // ended: LeJpg and le, into colour and grey, under a cap of 64 MB.
+  void expect_refused_as_cut(const Bytes& b, const std::string& name) {
+    const Reference ref = decode_reference(b);
+    ASSERT_FALSE(ref.failed);
+    ASSERT_FALSE(ref.warnings.empty());
+    EXPECT_EQ(ref.warnings[0], JWRN_JPEG_EOF);
+    testutil::write_bytes(path(name), b);
+    for (auto read : {read_capped<IMGCOR>, read_capped<IMGGRY>, read_by_name_capped<IMGCOR>,
+                      read_by_name_capped<IMGGRY>})
+      EXPECT_ERRO(read(path(name), 64), "Erro LeJpg - Fim inesperado", "");
+  }
+
   // Our reading of b, as colour and as grey, equals libjpeg's.
   void expect_read_as_libjpeg(const Bytes& b, const std::string& name) {
     const Reference ref = decode_reference(b);
@@ -269,14 +298,6 @@ TEST_F(JpegDecode, ProgressiveFileStoppingAfterACompleteScanReadsFromTheScansPre
     EXPECT_TRUE(ref.warned(JWRN_JPEG_EOF));
     expect_read_as_libjpeg(b, "p.jpg");
   }
-}
-
-// Reads a file into a fresh image of either kind, under a memory cap.
-template <class Img>
-void read_capped(const std::string& name, rlim_t headroom_mb) {
-  testutil::limit_address_space(headroom_mb);
-  Img im;
-  LeJpg(im, name);
 }
 
 TEST_F(JpegDecode, ArithmeticDataCutAndClosedFailsWhereLibjpegFindsABadCode) {
@@ -344,14 +365,8 @@ TEST_F(JpegDecode, ArithmeticDataEndingWithinAScanIsRefused) {
     for (const auto& [start, end] : scans)
       for (size_t at : {start + (end - start) / 3, start + 2 * (end - start) / 3, end}) {
         SCOPED_TRACE(at);
-        const Bytes b(whole.begin(), whole.begin() + at);
-        const Reference ref = decode_reference(b);
-        ASSERT_FALSE(ref.failed);
-        ASSERT_FALSE(ref.warnings.empty());
-        EXPECT_EQ(ref.warnings[0], JWRN_JPEG_EOF);
-        testutil::write_bytes(path("cut.jpg"), b);
-        EXPECT_ERRO(read_capped<IMGCOR>(path("cut.jpg"), 64), "Erro LeJpg - Fim inesperado", "");
-        EXPECT_ERRO(read_capped<IMGGRY>(path("cut.jpg"), 64), "Erro LeJpg - Fim inesperado", "");
+        ASSERT_NO_FATAL_FAILURE(
+            expect_refused_as_cut(Bytes(whole.begin(), whole.begin() + at), "cut.jpg"));
       }
   }
 }
@@ -368,25 +383,6 @@ TEST_F(JpegDecode, MarkerLikeBytesWithinArithmeticDataAreRefused) {
       {"grey progressive arithmetic", true, 1, 1, true, true, 0},
       {"arithmetic progressive", false, 2, 1, true, true, 0},
   };
-  using Read = void (*)(const std::string&);
-  const Read readers[] = {
-      [](const std::string& name) {
-        IMGCOR im;
-        LeJpg(im, name);
-      },
-      [](const std::string& name) {
-        IMGGRY im;
-        LeJpg(im, name);
-      },
-      [](const std::string& name) {
-        IMGCOR im;
-        le(im, name);
-      },
-      [](const std::string& name) {
-        IMGGRY im;
-        le(im, name);
-      },
-  };
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.name);
     const Bytes whole = encode(picture(64, 96, 9), k);
@@ -397,13 +393,7 @@ TEST_F(JpegDecode, MarkerLikeBytesWithinArithmeticDataAreRefused) {
         Bytes b = whole;
         b[at] = 0xFF;
         b[at + 1] = 0xE1;
-        const Reference ref = decode_reference(b);
-        ASSERT_FALSE(ref.failed);
-        ASSERT_FALSE(ref.warnings.empty());
-        EXPECT_EQ(ref.warnings[0], JWRN_JPEG_EOF);
-        testutil::write_bytes(path("m.jpg"), b);
-        for (Read read : readers)
-          EXPECT_ERRO(read(path("m.jpg")), "Erro LeJpg - Fim inesperado", "");
+        ASSERT_NO_FATAL_FAILURE(expect_refused_as_cut(b, "m.jpg"));
       }
   }
 }
@@ -427,15 +417,12 @@ TEST_F(JpegDecode, EndOfFileMetWhileSeekingTheEndMarkerRefusesArithmeticDataOnly
       ASSERT_EQ(find_marker(b, 0xD9), b.size() - 2);
       b.resize(b.size() - 2);
       b.insert(b.end(), end.begin(), end.end());
-      const Reference ref = decode_reference(b);
-      ASSERT_FALSE(ref.failed);
-      ASSERT_FALSE(ref.warnings.empty());
-      EXPECT_EQ(ref.warnings[0], JWRN_JPEG_EOF);
       if (k.arithmetic) {
-        testutil::write_bytes(path("e.jpg"), b);
-        EXPECT_ERRO(read_capped<IMGCOR>(path("e.jpg"), 64), "Erro LeJpg - Fim inesperado", "");
-        EXPECT_ERRO(read_capped<IMGGRY>(path("e.jpg"), 64), "Erro LeJpg - Fim inesperado", "");
+        ASSERT_NO_FATAL_FAILURE(expect_refused_as_cut(b, "e.jpg"));
       } else {
+        const Reference ref = decode_reference(b);
+        ASSERT_FALSE(ref.warnings.empty());
+        EXPECT_EQ(ref.warnings[0], JWRN_JPEG_EOF);
         expect_read_as_libjpeg(b, "e.jpg");
       }
     }
