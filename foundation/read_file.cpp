@@ -1,10 +1,7 @@
 // A file being read: its rest measured, or read ahead when it cannot seek.
 #include "foundation/read_file_internal.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,16 +54,6 @@ bool ReadFile::holds(int64_t bytes) {
   return left < 0 || bytes <= left;
 }
 
-// One read of the pipe into p[0, n); 0 at its end (a read error ends it too: the reader then
-// sees a short file).
-size_t ReadFile::read_pipe(void* p, size_t n) {
-  ssize_t r;
-  do {
-    r = ::read(fileno(file_.get()), p, n);
-  } while (r < 0 && errno == EINTR);
-  return r > 0 ? static_cast<size_t>(r) : 0;
-}
-
 // Reads until `bytes` bytes wait unread, in pieces that at most double what is held; false
 // when the stream ends first.
 bool ReadFile::read_ahead(int64_t bytes) {
@@ -88,7 +75,7 @@ bool ReadFile::read_ahead(int64_t bytes) {
     }
     const size_t want =
         std::min<size_t>(capacity_ - end_, static_cast<size_t>(bytes) - (end_ - next_));
-    const size_t got = read_pipe(ahead_ + end_, want);
+    const size_t got = read_some(fileno(file_.get()), ahead_ + end_, want);
     if (got == 0) return false;
     end_ += got;
   }
@@ -104,7 +91,7 @@ ssize_t ReadFile::give(void* cookie, char* to, size_t size) {
     f->next_ += n;
     if (f->next_ == f->end_) f->drop_ahead();  // every byte read ahead given
   } else {
-    n = f->read_pipe(to, size);
+    n = read_some(fileno(f->file_.get()), to, size);
   }
   f->given_ += n;
   return static_cast<ssize_t>(n);

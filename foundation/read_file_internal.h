@@ -70,7 +70,6 @@ class ReadFile {
  private:
   bool holds(int64_t bytes);
   bool read_ahead(int64_t bytes);
-  size_t read_pipe(void* p, size_t n);
   static ssize_t give(void* cookie, char* to, size_t size);
   static int tell(void* cookie, off64_t* offset, int whence);
   void drop_ahead();

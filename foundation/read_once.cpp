@@ -94,16 +94,10 @@ bool ReadOnce::read_more() {
     bytes_ = static_cast<unsigned char*>(p);
     capacity_ = grown;
   }
-  ssize_t r;
-  do {
-    r = read(fd_, bytes_ + held_, capacity_ - held_);
-  } while (r < 0 && errno == EINTR);
-  if (r <= 0) {
-    ended_ = true;
-    return false;
-  }
-  held_ += static_cast<size_t>(r);
-  return true;
+  const size_t got = read_some(fd_, bytes_ + held_, capacity_ - held_);
+  ended_ = got == 0;
+  held_ += got;
+  return !ended_;
 }
 
 size_t ReadOnce::copy(size_t at, void* to, size_t n) {
@@ -118,6 +112,14 @@ bool ReadOnce::reaches(size_t end) {
   while (held_ < end)
     if (!read_more()) return false;
   return true;
+}
+
+size_t read_some(int fd, void* p, size_t n) {
+  ssize_t r;
+  do {
+    r = read(fd, p, n);
+  } while (r < 0 && errno == EINTR);
+  return r > 0 ? static_cast<size_t>(r) : 0;
 }
 
 FILE* open_named(const std::string& name, const char* mode) {

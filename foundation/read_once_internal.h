@@ -36,7 +36,7 @@ class ReadOnce {
 
  private:
   // One read of the pipe, appended to the bytes held, whose room grows with them; false at the
-  // pipe's end (a read error ends it too: the reader then sees a short file).
+  // pipe's end.
   bool read_more();
 
   std::string name_;
@@ -46,6 +46,10 @@ class ReadOnce {
   size_t held_ = 0, capacity_ = 0;
   ReadOnce* outer_ = nullptr;
 };
+
+// One read of up to n bytes of descriptor fd into p, retried when a signal interrupts it; 0 at
+// the end (a read error ends the bytes too: the reader then sees a short file).
+size_t read_some(int fd, void* p, size_t n);
 
 // std::fopen(name, mode), or, for a read-only mode and a name a ReadOnce holds on this
 // thread, a stream on its bytes from their start. nullptr when the open fails.
