@@ -7,14 +7,22 @@
 
 using vistelmo::read_by_type;
 
-// Each le reads name by its type (read_by_type): a pipe is read once for the type test and the
-// reader.
+namespace {
+
+// Reads name with read when its content is of type tipo; any other type is refused. The type
+// test and the reader go through read_by_type, which reads a pipe once for both.
+template <class Read>
+void read_typed(const std::string& name, int tipo, Read read) {
+  read_by_type(name, [&](int found) {
+    if (found != tipo) erro("Tipo de imagem invalido ", name);
+    read();
+  });
+}
+
+}  // namespace
 
 void le(I3DCPX& v, const std::string& name) {
-  read_by_type(name, [&](int tipo) {
-    if (tipo != TIPO_I3DCPX) erro("Tipo de imagem invalido ", name);
-    v.LeImg(name);
-  });
+  read_typed(name, TIPO_I3DCPX, [&] { v.LeImg(name); });
 }
 
 void le(I3DFLT& v, const std::string& name) {
@@ -30,24 +38,15 @@ void le(I3DFLT& v, const std::string& name) {
 }
 
 void le(I3DSHT& v, const std::string& name) {
-  read_by_type(name, [&](int tipo) {
-    if (tipo != TIPO_I3DSHT) erro("Tipo de imagem invalido ", name);
-    v.LeImg(name);
-  });
+  read_typed(name, TIPO_I3DSHT, [&] { v.LeImg(name); });
 }
 
 void le(I3DCOR& v, const std::string& name) {
-  read_by_type(name, [&](int tipo) {
-    if (tipo != TIPO_AVI24) erro("Tipo de imagem invalido ", name);
-    LeAvi(v, name);
-  });
+  read_typed(name, TIPO_AVI24, [&] { LeAvi(v, name); });
 }
 
 void le(I3DGRY& v, const std::string& name) {
-  read_by_type(name, [&](int tipo) {
-    if (tipo != TIPO_AVI8) erro("Tipo de imagem invalido ", name);
-    LeAvi(v, name);
-  });
+  read_typed(name, TIPO_AVI8, [&] { LeAvi(v, name); });
 }
 
 // Code 11 is the suffix "img", 40 a name without '.', 51 the suffixes "avi" and "has". The
