@@ -71,12 +71,14 @@ inline std::vector<uint32_t> words(const IMGBIN& im) {
   return std::vector<uint32_t>(im.data, im.data + im.nw);
 }
 
-// make(level) gives the words of one path at a level; every level the machine has must give want
-// exactly (each runs its own code: see KernelLevel.EachLevelRunsItsOwnCode).
+// make() gives the words of one path at the level set now; at every level the machine has, set
+// in turn, it must give want exactly (each runs its own code: see
+// KernelLevel.EachLevelRunsItsOwnCode).
 template <class Make>
 void expect_levels_give(const std::vector<uint32_t>& want, Make make, const std::string& what) {
   for (vistelmo::Isa level : testutil::available_isas()) {
-    const std::vector<uint32_t> got = make(level);
+    const vistelmo::ScopedIsa at(level);
+    const std::vector<uint32_t> got = make();
     const std::string where = what + " (" + vistelmo::isa_name(level) + ")";
     ASSERT_EQ(got.size(), want.size()) << where;
     for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << where << " at " << i;
@@ -113,19 +115,19 @@ inline void expect_paths_agree(const IMGBIN& in, const VETOR<PONTOI2>& w,
                                const kelt::ZoomNodeList& nodes, int F, const std::string& what) {
   expect_levels_give(
       words(walk_reference(in, w, nodes)),
-      [&](vistelmo::Isa level) {
+      [&] {
         MATRIZ<uint32_t> p(in.nl(), in.nc());
-        kelt::applyfilter(in, w, nodes, p, nullptr, level);
+        kelt::applyfilter(in, w, nodes, p, nullptr);
         return words(p);
       },
       what + " tree pass");
   expect_levels_give(
       words(zoom_reference(in, w, nodes, F)),
-      [&](vistelmo::Isa level) {
+      [&] {
         IMGBIN out(in.nl() * F, in.nc() * F);
         std::fill(out.data, out.data + out.nw, 0xA5C3A5C3u);  // every word must be written
         kelt::ImageSink sink(out, F);
-        kelt::zoom(in, w, nodes, F, nullptr, sink, level);
+        kelt::zoom(in, w, nodes, F, nullptr, sink);
         return words(out);
       },
       what + " fused F=" + std::to_string(F));

@@ -87,6 +87,7 @@ TEST(Zoom, OffsetsOutsideTestWhite) {
   std::vector<PONTOI2> window = {{0, 1}, {INT_MIN, 0}, {INT_MAX, INT_MAX}, {-1, 0}, {0, INT_MIN}};
   std::vector<ZoomNode> tree = kelt::full_tree({0, 1, 2, 3, 4}, [](uint32_t bits) { return bits; });
   for (Isa level : testutil::available_isas()) {
+    const vistelmo::ScopedIsa at(level);
     SCOPED_TRACE(vistelmo::isa_name(level));
     IMGBIN in = picture({"##", "##"});
     VETOR<PONTOI2> w;
@@ -94,7 +95,7 @@ TEST(Zoom, OffsetsOutsideTestWhite) {
     kelt::ZoomNodeList list;
     zoomtest::set_nodes(list, tree);
     MATRIZ<uint32_t> p(2, 2);
-    kelt::applyfilter(in, w, list, p, nullptr, level);
+    kelt::applyfilter(in, w, list, p, nullptr);
     EXPECT_EQ(p(0, 0), 0x1Eu);
     EXPECT_EQ(p(0, 1), 0x1Fu);
     EXPECT_EQ(p(1, 0), 0x16u);
@@ -135,16 +136,17 @@ TEST(Zoom, InvalidWindowIndexInTheWalk) {
   // Entry 7 of a one-entry window is reached only through a white pixel.
   std::vector<ZoomNode> tree = {{0, 3}, {0xAAAA, kLeaf}, {0, kLeaf}, {7, 1}, {0, kLeaf}};
   for (Isa level : testutil::available_isas()) {
+    const vistelmo::ScopedIsa at(level);
     SCOPED_TRACE(vistelmo::isa_name(level));
     VETOR<PONTOI2> w;
     zoomtest::set_window(w, {{0, 0}});
     kelt::ZoomNodeList list;
     zoomtest::set_nodes(list, tree);
     MATRIZ<uint32_t> p(1, 2);
-    EXPECT_ERRO(kelt::applyfilter(in, w, list, p, nullptr, level),
+    EXPECT_ERRO(kelt::applyfilter(in, w, list, p, nullptr),
                 "Erro VETOR::operator() - Indice invalido", "");
     IMGBIN black = picture({"##"});
-    kelt::applyfilter(black, w, list, p, nullptr, level);
+    kelt::applyfilter(black, w, list, p, nullptr);
     EXPECT_EQ(p(0, 1), 0xAAAAu);
   }
 }
@@ -152,17 +154,17 @@ TEST(Zoom, InvalidWindowIndexInTheWalk) {
 // The tree pass into a pattern matrix, or the fused pass.
 enum class Pass { tree, fused };
 
-// The progress lines of a pass over in at level, F = 3 for the fused one.
+// The progress lines of a pass over in at the level set now, F = 3 for the fused one.
 std::string progress_of(const IMGBIN& in, const VETOR<PONTOI2>& w, const kelt::ZoomNodeList& list,
-                        Pass pass, Isa level) {
+                        Pass pass) {
   FILE* f = std::tmpfile();
   if (pass == Pass::fused) {
     IMGBIN out(3 * in.nl(), 3 * in.nc());
     kelt::ImageSink sink(out, 3);
-    kelt::zoom(in, w, list, 3, f, sink, level);
+    kelt::zoom(in, w, list, 3, f, sink);
   } else {
     MATRIZ<uint32_t> p(in.nl(), in.nc());
-    kelt::applyfilter(in, w, list, p, f, level);
+    kelt::applyfilter(in, w, list, p, f);
   }
   std::string s(static_cast<size_t>(std::ftell(f)), '\0');
   std::rewind(f);
@@ -174,11 +176,13 @@ std::string progress_of(const IMGBIN& in, const VETOR<PONTOI2>& w, const kelt::Z
 // The lines of both passes at every level.
 void expect_progress(const IMGBIN& in, const VETOR<PONTOI2>& w, const kelt::ZoomNodeList& list,
                      const std::string& want) {
-  for (Isa level : testutil::available_isas())
+  for (Isa level : testutil::available_isas()) {
+    const vistelmo::ScopedIsa at(level);
     for (Pass pass : {Pass::tree, Pass::fused})
-      EXPECT_EQ(progress_of(in, w, list, pass, level), want)
+      EXPECT_EQ(progress_of(in, w, list, pass), want)
           << in.nl() << "x" << in.nc() << " " << vistelmo::isa_name(level)
           << (pass == Pass::fused ? " fused" : " tree pass");
+  }
 }
 
 // The same for a white nl x nc page and a root leaf.
@@ -545,12 +549,13 @@ TEST(Zoom, WordWalkProgressAndFailure) {
              testutil::erro_line("Erro VETOR::operator() - Indice invalido", "");
     };
     for (Isa level : testutil::available_isas()) {
+      const vistelmo::ScopedIsa at(level);
       SCOPED_TRACE(vistelmo::isa_name(level));
       EXPECT_EXIT(
           {
             testutil::stdout_to_stderr();
             MATRIZ<uint32_t> q(page.nl(), page.nc());
-            kelt::applyfilter(page, w, list, q, stderr, level);
+            kelt::applyfilter(page, w, list, q, stderr);
           },
           ::testing::ExitedWithCode(1), ::testing::HasSubstr(lines_to(first_down)));
       EXPECT_EXIT(
@@ -558,7 +563,7 @@ TEST(Zoom, WordWalkProgressAndFailure) {
             testutil::stdout_to_stderr();
             IMGBIN out(3 * page.nl(), 3 * page.nc());
             kelt::ImageSink sink(out, 3);
-            kelt::zoom(page, w, list, 3, stderr, sink, level);
+            kelt::zoom(page, w, list, 3, stderr, sink);
           },
           ::testing::ExitedWithCode(1), ::testing::HasSubstr(lines_to(first_up)));
     }
@@ -605,9 +610,9 @@ TEST(Zoom, ExpansionMatchesPixelByPixel) {
         for (int c = 0; c < 64; c++) p(1, c) = 0x9ABCDEF0u;
       zoomtest::expect_levels_give(
           zoomtest::words(zoomtest::expand_reference(p, F)),
-          [&, nl = nl, nc = nc](Isa level) {
+          [&, nl = nl, nc = nc] {
             IMGBIN out(nl * F, nc * F);
-            kelt::expand(p, F, out, level);
+            kelt::expand(p, F, out);
             return zoomtest::words(out);
           },
           "F " + std::to_string(F) + " " + std::to_string(nl) + "x" + std::to_string(nc));
@@ -823,8 +828,9 @@ TEST_F(BmpStreamFile, HoldsWhatImpBmpWrites) {
     zoomtest::zoom_reference(in, w, list, F).ImpBmp(path("want.bmp"));
     const std::vector<unsigned char> want = testutil::read_bytes(path("want.bmp"));
     for (Isa level : testutil::available_isas()) {
+      const vistelmo::ScopedIsa at(level);
       kelt::BmpStream file(path("got.bmp"), nl * F, nc * F, F);
-      kelt::zoom(in, w, list, F, nullptr, file, level);
+      kelt::zoom(in, w, list, F, nullptr, file);
       file.finish();
       EXPECT_EQ(testutil::read_bytes(path("got.bmp")), want)
           << nl << "x" << nc << " F " << F << (few ? " few" : "") << " "
